@@ -9,18 +9,6 @@
 #include "cpu68k.h"
 #include "page_table.h"
 
-int64_t core_cycles;
-int64_t core_deadline;
-int64_t core_next_sound_sync;
-int32_t core_vblank_raised;
-int32_t core_vblank_pending;
-int32_t core_in_vblank;
-int64_t core_vblank_end = -1;
-int32_t core_frame_done;
-int32_t core_irq_level;
-int64_t core_frame_count;
-int32_t core_block_start = 1;
-
 uint8_t ends_block_table[65536];
 uint8_t sr_change_table[65536];
 
@@ -147,13 +135,6 @@ void sched_run_events() {
     if (core_vblank_end >= 0 && core_vblank_end < x) x = core_vblank_end;
     core_deadline = std::min(x, CORE_CYCLES_PER_FRAME);
     irq_service();
-}
-
-void irq_set_level(int level) { core_irq_level = level; }
-
-void irq_sound_changed() {
-    irq_set_level(core_vblank_pending ? 1 : (ymz_irq_line() != 0));
-    core_deadline = 0;
 }
 
 void irq_service() {

@@ -1,0 +1,318 @@
+// The serial EEPROM driven bit by bit through the board's port, and its file.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "board.h"
+#include "core.h"
+
+namespace {
+
+constexpr uint32_t PORT = 0xC00000;
+constexpr uint32_t IN1 = 0xB00002;
+
+void lines(int cs, int clk, int di) { bus_write16(PORT, uint32_t((di << 11) | (clk << 10) | (cs << 9))); }
+int data_out() { return (bus_read16(IN1) >> 11) & 1; }
+
+void clock_bit(int di) {
+    lines(1, 0, di);
+    lines(1, 1, di);
+}
+
+void select_chip() { lines(1, 0, 0); }
+void deselect_chip() { lines(0, 0, 0); }
+
+// Start bit, two opcode bits, six address bits.
+void command(int opcode, int address) {
+    select_chip();
+    clock_bit(1);
+    const int bits = (opcode << 6) | (address & 0x3F);
+    for (int i = 7; i >= 0; i--) clock_bit((bits >> i) & 1);
+}
+
+void data_bits(uint16_t value) {
+    for (int i = 15; i >= 0; i--) clock_bit((value >> i) & 1);
+}
+
+uint16_t read_word(int address) {
+    command(2, address);
+    EXPECT_EQ(data_out(), 0) << "dummy 0 after the address bits";
+    uint16_t v = 0;
+    for (int i = 0; i < 16; i++) {
+        clock_bit(0);
+        v = uint16_t((v << 1) | data_out());
+    }
+    deselect_chip();
+    return v;
+}
+
+void ewen() {
+    command(0, 0x30);
+    deselect_chip();
+}
+
+void write_word(int address, uint16_t value) {
+    command(1, address);
+    data_bits(value);
+    deselect_chip();
+}
+
+class EepromTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (int k = 0; k < 64; k++) eeprom_words[k] = uint16_t(0x1111 * (k & 0xF) + k);
+        core_input_words[0] = core_input_words[1] = 0;
+        eeprom_reset_lines();  // what the board reset does to the chip
+    }
+};
+
+TEST_F(EepromTest, ReadShiftsOutTheWordMsbFirstThenOnes) {
+    eeprom_words[5] = 0xA53C;
+    EXPECT_EQ(data_out(), 1) << "idle chip drives 1";
+    EXPECT_EQ(bus_read16(IN1), 0xFFFFu);
+    command(2, 5);
+    EXPECT_EQ(eeprom_state, EEPROM_READ);
+    EXPECT_EQ(data_out(), 0);
+    EXPECT_EQ(bus_read16(IN1), 0xF7FFu);
+    std::vector<int> bits;
+    for (int i = 0; i < 34; i++) {
+        clock_bit(0);
+        bits.push_back(data_out());
+    }
+    // The word's bits, then the zeros that followed it in the register, then
+    // the 1s shifted in behind.
+    std::vector<int> expected = {1, 0, 1, 0, 0, 1, 0, 1, 0, 0, 1, 1, 1, 1, 0, 0};
+    expected.insert(expected.end(), 16, 0);
+    expected.insert(expected.end(), 2, 1);
+    EXPECT_EQ(bits, expected);
+    deselect_chip();
+    EXPECT_EQ(eeprom_state, EEPROM_IDLE);
+    EXPECT_EQ(data_out(), 1);
+    EXPECT_EQ(read_word(63), eeprom_words[63]) << "no sequential read";
+}
+
+TEST_F(EepromTest, WriteProtectedAfterResetUntilEwen) {
+    const uint16_t old = eeprom_words[9];
+    command(1, 9);
+    data_bits(0x1234);
+    EXPECT_EQ(eeprom_state, EEPROM_IDLE) << "protected write returns to Idle after the data bits";
+    deselect_chip();
+    EXPECT_EQ(eeprom_words[9], old);
+
+    ewen();
+    EXPECT_EQ(eeprom_write_protect, 0);
+    command(1, 9);
+    data_bits(0x1234);
+    EXPECT_EQ(eeprom_state, EEPROM_DONE);
+    clock_bit(1);
+    EXPECT_EQ(eeprom_state, EEPROM_DONE) << "stays Done until deselected";
+    deselect_chip();
+    EXPECT_EQ(eeprom_words[9], 0x1234);
+    EXPECT_EQ(read_word(9), 0x1234);
+
+    command(0, 0x00);  // EWDS
+    deselect_chip();
+    EXPECT_EQ(eeprom_write_protect, 1);
+    write_word(9, 0xFFFF);
+    EXPECT_EQ(eeprom_words[9], 0x1234);
+
+    ewen();
+    eeprom_reset_lines();
+    EXPECT_EQ(eeprom_write_protect, 1) << "reset turns protection back on";
+    EXPECT_EQ(eeprom_words[9], 0x1234) << "contents survive the reset";
+}
+
+TEST_F(EepromTest, EraseAndEraseAll) {
+    const uint16_t w3 = eeprom_words[3];
+    command(3, 3);
+    EXPECT_EQ(eeprom_state, EEPROM_IDLE);
+    deselect_chip();
+    EXPECT_EQ(eeprom_words[3], w3);
+    command(0, 0x20);
+    deselect_chip();
+    EXPECT_EQ(eeprom_words[0], 0x0000) << "ERAL refused while protected";
+
+    ewen();
+    command(3, 3);
+    EXPECT_EQ(eeprom_state, EEPROM_DONE);
+    deselect_chip();
+    EXPECT_EQ(eeprom_words[3], 0xFFFF);
+    EXPECT_EQ(eeprom_words[4], uint16_t(0x1111 * 4 + 4));
+
+    command(0, 0x20);
+    deselect_chip();
+    for (int k = 0; k < 64; k++) EXPECT_EQ(eeprom_words[k], 0xFFFF) << k;
+}
+
+TEST_F(EepromTest, WriteAllOnlyClearsBits) {
+    ewen();
+    uint16_t before[64];
+    std::memcpy(before, eeprom_words, sizeof before);
+    command(0, 0x10);
+    data_bits(0x00FF);
+    deselect_chip();
+    for (int k = 0; k < 64; k++) EXPECT_EQ(eeprom_words[k], before[k] & 0x00FF) << k;
+
+    command(0, 0x20);  // ERAL then WRAL sets every word
+    deselect_chip();
+    command(0, 0x10);
+    data_bits(0x5A5A);
+    deselect_chip();
+    for (int k = 0; k < 64; k++) EXPECT_EQ(eeprom_words[k], 0x5A5A) << k;
+
+    eeprom_reset_lines();
+    command(0, 0x10);
+    data_bits(0x0000);
+    deselect_chip();
+    EXPECT_EQ(eeprom_words[0], 0x5A5A) << "WRAL refused while protected";
+}
+
+TEST_F(EepromTest, DeselectMidWriteAndLineEdges) {
+    ewen();
+    const uint16_t old = eeprom_words[7];
+    command(1, 7);
+    for (int i = 0; i < 10; i++) clock_bit(0);
+    deselect_chip();
+    EXPECT_EQ(eeprom_state, EEPROM_IDLE);
+    EXPECT_EQ(eeprom_words[7], old);
+
+    // Clock held high while selecting: the selecting write is no edge.
+    lines(1, 1, 1);
+    EXPECT_EQ(eeprom_state, EEPROM_SELECTED);
+    lines(1, 1, 1);
+    EXPECT_EQ(eeprom_state, EEPROM_SELECTED) << "no edge without a change";
+    lines(1, 0, 1);
+    EXPECT_EQ(eeprom_state, EEPROM_SELECTED) << "falling edge does nothing";
+    lines(1, 1, 0);
+    EXPECT_EQ(eeprom_state, EEPROM_SELECTED) << "a 0 is not a start bit";
+    lines(1, 0, 1);
+    lines(1, 1, 1);
+    EXPECT_EQ(eeprom_state, EEPROM_COMMAND);
+    deselect_chip();
+}
+
+TEST_F(EepromTest, OnlyTheHighLaneReachesThePort) {
+    bus_write8(PORT + 1, 0xFF);  // odd byte: no line moves
+    EXPECT_EQ(eeprom_cs, 0);
+    EXPECT_EQ(eeprom_state, EEPROM_IDLE);
+    bus_write16_masked(PORT, 0xFFFF, 0x00FF);
+    EXPECT_EQ(eeprom_cs, 0);
+    bus_write8(PORT, 0x02);  // even byte carries CS in its bit 1
+    EXPECT_EQ(eeprom_cs, 1);
+    EXPECT_EQ(eeprom_state, EEPROM_SELECTED);
+    bus_write8(PORT, 0x0E);  // DI and CLK rise
+    EXPECT_EQ(eeprom_state, EEPROM_COMMAND);
+    EXPECT_EQ(bus_read16(PORT), 0u);
+    bus_write16(PORT + 2, 0);  // not the port
+    EXPECT_EQ(eeprom_cs, 1);
+    deselect_chip();
+}
+
+// ---------------------------------------------------------------------------
+// NV file.
+
+class NvFileTest : public EepromTest {
+protected:
+    void SetUp() override {
+        EepromTest::SetUp();
+        dir = std::filesystem::temp_directory_path() /
+              ("zb_nv_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        path = (dir / "zanthera.nv").string();
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    static void write_file(const std::string& p, const std::vector<uint8_t>& bytes) {
+        std::ofstream f(p, std::ios::binary);
+        f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    static std::vector<uint8_t> read_file(const std::string& p) {
+        std::ifstream f(p, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+    }
+
+    std::filesystem::path dir;
+    std::string path;
+};
+
+TEST_F(NvFileTest, LoadNeedsAFullImage) {
+    uint16_t before[64];
+    std::memcpy(before, eeprom_words, sizeof before);
+    core_nv_load((dir / "missing.nv").c_str());
+    EXPECT_EQ(std::memcmp(before, eeprom_words, sizeof before), 0);
+
+    write_file(path, std::vector<uint8_t>(100, 0x00));
+    core_nv_load(path.c_str());
+    EXPECT_EQ(std::memcmp(before, eeprom_words, sizeof before), 0) << "a short file changes nothing";
+
+    std::vector<uint8_t> image(130, 0xEE);
+    for (int i = 0; i < 128; i++) image[i] = uint8_t(i);
+    image[0] = 0x12;
+    image[1] = 0x34;
+    write_file(path, image);
+    core_nv_load(path.c_str());
+    EXPECT_EQ(eeprom_words[0], 0x1234);
+    EXPECT_EQ(eeprom_words[63], 0x7E7F) << "big-endian words; bytes past 128 ignored";
+}
+
+TEST_F(NvFileTest, SaveWritesBigEndianAndRoundTrips) {
+    eeprom_words[0] = 0xABCD;
+    eeprom_words[63] = 0x0102;
+    ASSERT_EQ(core_nv_save(path.c_str()), 1);
+    const std::vector<uint8_t> bytes = read_file(path);
+    ASSERT_EQ(bytes.size(), 128u);
+    EXPECT_EQ(bytes[0], 0xAB);
+    EXPECT_EQ(bytes[1], 0xCD);
+    EXPECT_EQ(bytes[126], 0x01);
+    EXPECT_EQ(bytes[127], 0x02);
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+
+    uint16_t saved[64];
+    std::memcpy(saved, eeprom_words, sizeof saved);
+    std::memset(eeprom_words, 0, sizeof eeprom_words);
+    core_nv_load(path.c_str());
+    EXPECT_EQ(std::memcmp(saved, eeprom_words, sizeof saved), 0);
+}
+
+TEST_F(NvFileTest, FailedSaveKeepsTheOldFileAndReportsIt) {
+    std::vector<uint8_t> old(128);
+    for (int i = 0; i < 128; i++) old[i] = uint8_t(0x80 + i);
+    write_file(path, old);
+    eeprom_words[0] = 0x0000;
+
+    // The temporary file cannot be created.
+    std::filesystem::create_directory(path + ".tmp");
+    EXPECT_EQ(core_nv_save(path.c_str()), 0);
+    EXPECT_EQ(read_file(path), old);
+    std::filesystem::remove(path + ".tmp");
+
+    // The target cannot be replaced (it is a non-empty directory).
+    const std::string dir_target = (dir / "occupied").string();
+    std::filesystem::create_directories(dir_target + "/inside");
+    EXPECT_EQ(core_nv_save(dir_target.c_str()), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(dir_target + "/inside"));
+    EXPECT_FALSE(std::filesystem::exists(dir_target + ".tmp")) << "no stray temporary file";
+
+    // A directory that does not exist.
+    EXPECT_EQ(core_nv_save((dir / "no" / "such" / "zanthera.nv").c_str()), 0);
+    EXPECT_EQ(read_file(path), old);
+}
+
+TEST_F(NvFileTest, FactoryReset) {
+    for (int k = 0; k < 64; k++) eeprom_factory[k] = uint16_t(0xF000 + k);
+    core_eeprom_factory_reset();
+    for (int k = 0; k < 64; k++) EXPECT_EQ(eeprom_words[k], 0xF000 + k);
+}
+
+}  // namespace
