@@ -1,0 +1,101 @@
+// The sprite chip: rasterises the sprite list into the sprite buffer once per
+// frame, at the start of vertical blank.
+#include <cstring>
+
+#include "video.h"
+
+uint16_t video_sprite_buffer[VIDEO_WIDTH * VIDEO_HEIGHT];
+uint8_t* video_sprite_gfx = nullptr;
+
+void sprites_clear() { std::memset(video_sprite_buffer, 0, sizeof video_sprite_buffer); }
+
+// 10-bit two's complement, as the chip's position counters wrap.
+static inline int32_t sign10(int32_t v) { return ((v & 0x3FF) ^ 0x200) - 0x200; }
+
+void sprites_draw() {
+    sprites_clear();
+    const uint8_t* gfx = video_sprite_gfx;
+    if (gfx == nullptr) return;
+    const int shift = (video_regs[5] & 0x3000) == 0 ? 8 : 2;
+    const int fx = (video_regs[0] >> 15) & 1;
+    const int fy = (video_regs[1] >> 15) & 1;
+    const uint16_t* list = video_sprite_ram + (video_regs[4] & 3) * 0x2000;
+    int32_t sum = 0;
+
+    for (int i = 0; i < 1024; i++) {
+        const uint16_t* e = list + i * 8;
+        if (sum > VIDEO_SPRITE_BUDGET - 32) break;
+        sum += 32;
+        const int32_t w = ((e[6] >> 8) & 0x1F) * 16;
+        const int32_t h = (e[6] & 0x1F) * 16;
+        if (w == 0 || h == 0) continue;
+        sum += w * h;
+        if (sum > VIDEO_SPRITE_BUDGET) break;
+
+        const int32_t zx = e[4], zy = e[5];
+        const int32_t dw = (w * zx) >> 8, dh = (h * zy) >> 8;
+        const int flipx = (e[2] >> 3) & 1, flipy = (e[2] >> 2) & 1;
+        const uint16_t attr = uint16_t((((e[2] >> 8) & 0x3F) << 8) | (((e[2] >> 4) & 3) << 14));
+        const uint32_t base = uint32_t(e[3]) * 256;
+
+        int32_t px = int32_t(e[0]) << shift, py = int32_t(e[1]) << shift;
+        if (w * zx < 512) px -= 128;
+        if (h * zy < 512) py -= 128;
+        int32_t x, y;
+        if (shift == 8) {
+            x = (px >> 8) + ((zx != 256 && flipx) ? w - dw : 0);
+            y = (py >> 8) + ((zy != 256 && flipy) ? h - dh : 0);
+        } else {
+            x = (px + ((zx != 256 && flipx) ? (256 - zx) * w - 128 : 0)) >> 8;
+            y = (py + ((zy != 256 && flipy) ? (256 - zy) * h - 128 : 0)) >> 8;
+        }
+        x = sign10(x);
+        y = sign10(y);
+        if (!(x <= VIDEO_WIDTH - 1 && x + dw > 0 && y <= VIDEO_HEIGHT - 1 && y + dh > 0)) continue;
+        if (fx) x = VIDEO_WIDTH - (x + dw);
+        if (fy) y = VIDEO_HEIGHT - (y + dh);
+
+        // Source walk: forwards when the sprite's flip matches the screen's.
+        const int32_t col0 = (flipx == fx) ? 0 : w - 1, cstep = (flipx == fx) ? 1 : -1;
+        const int32_t row0 = (flipy == fy) ? 0 : h - 1, rstep = (flipy == fy) ? 1 : -1;
+
+        if (zx == 256 && zy == 256) {
+            int32_t skipc = x < 0 ? -x : 0, skipr = y < 0 ? -y : 0;
+            if (skipc >= w || skipr >= h) continue;
+            int32_t sx0 = x + skipc, sy0 = y + skipr;
+            int32_t ncols = w - skipc, nrows = h - skipr;
+            if (ncols > VIDEO_WIDTH - sx0) ncols = VIDEO_WIDTH - sx0;
+            if (nrows > VIDEO_HEIGHT - sy0) nrows = VIDEO_HEIGHT - sy0;
+            for (int32_t r = 0; r < nrows; r++) {
+                int32_t srow = row0 + (skipr + r) * rstep;
+                uint32_t rowbase = base + uint32_t(srow * w);
+                uint16_t* dst = video_sprite_buffer + (sy0 + r) * VIDEO_WIDTH + sx0;
+                int32_t scol = col0 + skipc * cstep;
+                for (int32_t c = 0; c < ncols; c++, scol += cstep) {
+                    uint8_t pen = gfx[(rowbase + uint32_t(scol)) & 0xFFFFFF];
+                    if (pen) dst[c] = uint16_t(pen | attr);
+                }
+            }
+            continue;
+        }
+
+        // Zoomed: screen position kept in 1/256 pixel.
+        int32_t xs = x * 256, ys = y * 256;
+        int32_t ci = 0, ri = 0;
+        while (xs < 0 && ci < w) { ci++; xs += zx; }
+        if (ci >= w) continue;
+        while (ys < 0 && ri < h) { ri++; ys += zy; }
+        if (ri >= h) continue;
+        if (xs >= VIDEO_WIDTH * 256 || ys >= VIDEO_HEIGHT * 256 || zx == 0 || zy == 0) continue;
+        for (int32_t r = ri; r < h && ys < VIDEO_HEIGHT * 256; r++, ys += zy) {
+            int32_t srow = row0 + r * rstep;
+            uint32_t rowbase = base + uint32_t(srow * w);
+            uint16_t* dst = video_sprite_buffer + (ys >> 8) * VIDEO_WIDTH;
+            int32_t xx = xs;
+            for (int32_t c = ci; c < w && xx < VIDEO_WIDTH * 256; c++, xx += zx) {
+                uint8_t pen = gfx[(rowbase + uint32_t(col0 + c * cstep)) & 0xFFFFFF];
+                if (pen) dst[xx >> 8] = uint16_t(pen | attr);
+            }
+        }
+    }
+}

@@ -1,0 +1,385 @@
+// YMZ280B: register interface, voice decoding, resampling and the output ring.
+#include "ymz280b.h"
+
+#include <cstring>
+
+// Part of the scheduler: the board's interrupt line follows the chip's output.
+void irq_sound_changed();
+
+YmzVoice ymz_voices[YMZ_VOICES];
+uint8_t ymz_reg_latch;
+uint8_t ymz_status;
+uint8_t ymz_irq_out;
+uint8_t ymz_irq_mask;
+uint8_t ymz_irq_enable;
+uint8_t ymz_keyon_enable;
+uint8_t ymz_mem_enable;
+int64_t ymz_last_cycle;
+int64_t ymz_rate_remainder;
+int32_t ymz_decim_phase;
+int32_t ymz_acc_left;
+int32_t ymz_acc_right;
+int16_t ymz_ring[YMZ_RING_FRAMES][2];
+int32_t ymz_ring_count;
+int32_t ymz_ring_read;
+int32_t ymz_ring_write;
+
+// Without a sample ROM every read sees this one zero byte.
+static const uint8_t ymz_no_rom[1] = {0};
+const uint8_t* ymz_rom = ymz_no_rom;
+uint32_t ymz_rom_mask = 0;
+int32_t ymz_diff_table[16] = {1, 3, 5, 7, 9, 11, 13, 15, -1, -3, -5, -7, -9, -11, -13, -15};
+const int32_t ymz_step_scale[8] = {230, 230, 230, 230, 307, 409, 512, 614};
+
+// Work buffers of one batch; not part of the machine state.
+static int32_t ymz_mix_left[YMZ_BATCH];
+static int32_t ymz_mix_right[YMZ_BATCH];
+static int16_t ymz_scratch[YMZ_SCRATCH];
+
+static void fill_diff_table() {
+    for (int n = 0; n < 16; n++) {
+        int mag = 2 * (n & 7) + 1;
+        ymz_diff_table[n] = (n & 8) ? -mag : mag;
+    }
+}
+
+void ymz_set_rom(const uint8_t* data, size_t size) {
+    if (data == nullptr || size == 0) {
+        ymz_rom = ymz_no_rom;
+        ymz_rom_mask = 0;
+    } else {
+        // The mask addresses the ROM; a size that is not a power of two is
+        // cut down to one so a masked address never leaves the buffer.
+        size_t p = 1;
+        while (p * 2 <= size && p * 2 <= (size_t(1) << 31)) p *= 2;
+        ymz_rom = data;
+        ymz_rom_mask = uint32_t(p - 1);
+    }
+    fill_diff_table();
+}
+
+static void update_irq_output() {
+    uint8_t out = (ymz_irq_enable && (ymz_status & ymz_irq_mask)) ? 1 : 0;
+    if (out != ymz_irq_out) {
+        ymz_irq_out = out;
+        irq_sound_changed();
+    }
+}
+
+static void compute_output_step(YmzVoice& v) {
+    v.output_step = (v.mode == 1) ? (v.fnum & 0xFF) + 1 : (v.fnum & 0x1FF) + 1;
+}
+
+static void compute_volumes(YmzVoice& v) {
+    int32_t l = v.level;
+    int32_t p = v.pan;
+    if (p == 8) {
+        v.left_volume = l;
+        v.right_volume = l;
+    } else if (p > 8) {
+        v.left_volume = (15 - p) * l / 7;
+        v.right_volume = l;
+    } else {
+        v.left_volume = l;
+        v.right_volume = p >= 1 ? (p - 1) * l / 7 : 0;
+    }
+}
+
+static void key_write(YmzVoice& v, uint8_t b) {
+    v.fnum = uint16_t((v.fnum & 0xFF) | ((b & 1) << 8));
+    v.looping = (b >> 4) & 1;
+    if (b & 0x60) {
+        v.mode = (b >> 5) & 3;
+        if (!v.keyon && (b & 0x80) && ymz_keyon_enable) {
+            v.playing = 1;
+            v.position = v.start;
+            v.signal = 0;
+            v.step = 127;
+            v.loop_signal = 0;
+            v.loop_step = 127;
+            v.loop_count = 0;
+        } else if (v.keyon && !(b & 0x80)) {
+            v.playing = 0;
+        }
+        v.keyon = (b >> 7) & 1;
+    } else {
+        if (v.keyon) v.playing = 0;
+        v.keyon = 0;
+    }
+    compute_output_step(v);
+}
+
+void ymz_write_reg(uint8_t value) {
+    uint8_t r = ymz_reg_latch;
+    if (r >= 0x80) {
+        if (r == 0xFE) {
+            ymz_irq_mask = value;
+            update_irq_output();
+        } else if (r == 0xFF) {
+            ymz_mem_enable = (value >> 6) & 1;
+            ymz_irq_enable = (value >> 4) & 1;
+            update_irq_output();
+            uint8_t on = (value >> 7) & 1;
+            if (ymz_keyon_enable && !on) {
+                for (YmzVoice& v : ymz_voices) v.playing = 0;
+            } else if (!ymz_keyon_enable && on) {
+                for (YmzVoice& v : ymz_voices)
+                    if (v.keyon && v.looping) v.playing = 1;
+            }
+            ymz_keyon_enable = on;
+        }
+        return;
+    }
+    YmzVoice& v = ymz_voices[(r >> 2) & 7];
+    int32_t* fields[4] = {&v.start, &v.loop_start, &v.loop_end, &v.end};
+    switch (r & 0x63) {
+    case 0x00:
+        v.fnum = uint16_t((v.fnum & 0x100) | value);
+        compute_output_step(v);
+        break;
+    case 0x01:
+        key_write(v, value);
+        break;
+    case 0x02:
+        v.level = value;
+        compute_volumes(v);
+        break;
+    case 0x03:
+        v.pan = value & 0xF;
+        compute_volumes(v);
+        break;
+    case 0x20: case 0x21: case 0x22: case 0x23: {
+        int32_t* f = fields[r & 3];
+        *f = (*f & 0x1FFFE) | (int32_t(value) << 17);
+        break;
+    }
+    case 0x40: case 0x41: case 0x42: case 0x43: {
+        int32_t* f = fields[r & 3];
+        *f = (*f & 0x1FE01FE) | (int32_t(value) << 9);
+        break;
+    }
+    case 0x60: case 0x61: case 0x62: case 0x63: {
+        int32_t* f = fields[r & 3];
+        *f = (*f & 0x1FFFE00) | (int32_t(value) << 1);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+uint8_t ymz_read(int port) {
+    if ((port & 1) == 0) return 0xFF;
+    uint8_t s = ymz_status;
+    ymz_status = 0;
+    if (ymz_irq_out) {
+        ymz_irq_out = 0;
+        irq_sound_changed();
+    }
+    return s;
+}
+
+void ymz_write(int port, uint8_t value) {
+    if ((port & 1) == 0)
+        ymz_reg_latch = value;
+    else
+        ymz_write_reg(value);
+}
+
+int ymz_irq_line() { return ymz_irq_out; }
+
+void ymz_rebase_time() { ymz_last_cycle -= YMZ_FRAME_CYCLES; }
+
+static inline uint8_t rom_byte(uint32_t a) { return ymz_rom[a & ymz_rom_mask]; }
+
+// Decodes up to `need` source samples into the scratch buffer; returns how
+// many were produced before the end address stopped the voice (need if not).
+static int decode_voice(YmzVoice& v, int need) {
+    if (!v.playing || v.mode == 0) {
+        std::memset(ymz_scratch, 0, sizeof(int16_t) * size_t(need));
+        return need;
+    }
+    int i = 0;
+    while (i < need) {
+        int32_t sample;
+        if (v.mode == 1) {
+            uint32_t pos = uint32_t(v.position);
+            int nib = (rom_byte(pos >> 1) >> ((pos & 1) ? 0 : 4)) & 0xF;
+            int32_t sig = v.signal + v.step * ymz_diff_table[nib] / 8;
+            if (sig > 32767) sig = 32767;
+            if (sig < -32768) sig = -32768;
+            v.signal = sig;
+            int32_t st = (v.step * ymz_step_scale[nib & 7]) >> 8;
+            if (st < 127) st = 127;
+            if (st > 24576) st = 24576;
+            v.step = st;
+            sample = sig;
+            v.position += 1;
+            if (v.looping) {
+                if (v.position == v.loop_start && v.loop_count == 0) {
+                    v.loop_signal = v.signal;
+                    v.loop_step = v.step;
+                }
+                if (v.position >= v.loop_end && v.keyon) {
+                    v.signal = v.loop_signal;
+                    v.step = v.loop_step;
+                    v.loop_count += 1;
+                    v.position = v.loop_start;
+                }
+            }
+        } else {
+            uint32_t byte = uint32_t(v.position) >> 1;
+            if (v.mode == 2) {
+                sample = int16_t(uint16_t(rom_byte(byte) << 8));
+                v.position += 2;
+            } else {
+                sample = int16_t(uint16_t((rom_byte(byte + 1) << 8) | rom_byte(byte)));
+                v.position += 4;
+            }
+            if (v.looping && v.position >= v.loop_end && v.keyon) v.position = v.loop_start;
+        }
+        ymz_scratch[i++] = int16_t(sample);
+        if (v.position >= v.end) {
+            v.ended = 1;
+            break;
+        }
+    }
+    return i;
+}
+
+static void generate_voice(int index, int batch) {
+    YmzVoice& v = ymz_voices[index];
+    if (!v.playing && v.last_sample == 0 && v.current_sample == 0) {
+        v.output_position = 512;
+        return;
+    }
+    const int32_t lv = v.left_volume, rv = v.right_volume, stepv = v.output_step;
+    int32_t t = v.output_position;
+    int j = 0;
+    while (j < batch && t <= 511) {
+        int32_t f = ((512 - t) * v.last_sample + t * v.current_sample) >> 9;
+        ymz_mix_left[j] += lv * f / 2;
+        ymz_mix_right[j] += rv * f / 2;
+        t += stepv;
+        j++;
+    }
+    if (j == batch) {
+        v.output_position = t;
+        return;
+    }
+    int r = batch - j;
+    int64_t want = (int64_t(t) + int64_t(stepv) * r) >> 9;
+    int need = int(want < YMZ_SCRATCH ? want : YMZ_SCRATCH);
+    if (need < 1) need = 1;
+    v.output_position = t - 512;
+    int got = decode_voice(v, need);
+    if (v.ended) {
+        v.ended = 0;
+        int32_t f = ymz_scratch[got - 1];
+        for (int i = got; i < need; i++) {
+            f = f >= 0 ? (15 * f) >> 4 : -((15 * -f) >> 4);
+            ymz_scratch[i] = int16_t(f);
+        }
+        v.playing = 0;
+        ymz_status |= uint8_t(1u << index);
+        update_irq_output();
+    }
+    int32_t prev = v.current_sample, cur = ymz_scratch[0];
+    int k = 1;
+    int32_t tt = v.output_position;
+    for (; j < batch; j++) {
+        while (tt > 511) {
+            tt -= 512;
+            prev = cur;
+            cur = k < need ? ymz_scratch[k] : cur;
+            k++;
+        }
+        int32_t f = ((512 - tt) * prev + tt * cur) >> 9;
+        ymz_mix_left[j] += lv * f / 2;
+        ymz_mix_right[j] += rv * f / 2;
+        tt += stepv;
+    }
+    if (tt >= 512) {
+        tt -= 512;
+        prev = cur;
+        cur = k < need ? ymz_scratch[k] : cur;
+    }
+    v.last_sample = int16_t(prev);
+    v.current_sample = int16_t(cur);
+    v.output_position = tt;
+}
+
+static inline int16_t to_output(int32_t acc) {
+    int32_t s = acc / 512;
+    if (s > 32767) s = 32767;
+    if (s < -32768) s = -32768;
+    return int16_t(s);
+}
+
+static void output_batch(int batch) {
+    for (int i = 0; i < batch; i++) {
+        ymz_acc_left += ymz_mix_left[i];
+        ymz_acc_right += ymz_mix_right[i];
+        if (++ymz_decim_phase < 2) continue;
+        ymz_decim_phase = 0;
+        if (ymz_ring_count < YMZ_RING_FRAMES) {
+            ymz_ring[ymz_ring_write][0] = to_output(ymz_acc_left);
+            ymz_ring[ymz_ring_write][1] = to_output(ymz_acc_right);
+            ymz_ring_write = (ymz_ring_write + 1) % YMZ_RING_FRAMES;
+            ymz_ring_count++;
+        }
+        ymz_acc_left = 0;
+        ymz_acc_right = 0;
+    }
+}
+
+void ymz_update(int64_t cycle) {
+    if (cycle <= ymz_last_cycle) return;
+    ymz_rate_remainder += (cycle - ymz_last_cycle) * YMZ_SAMPLE_RATE;
+    int64_t n = ymz_rate_remainder / YMZ_CPU_CLOCK;
+    ymz_rate_remainder -= n * YMZ_CPU_CLOCK;
+    ymz_last_cycle = cycle;
+    while (n > 0) {
+        int batch = int(n < YMZ_BATCH ? n : YMZ_BATCH);
+        std::memset(ymz_mix_left, 0, sizeof(int32_t) * size_t(batch));
+        std::memset(ymz_mix_right, 0, sizeof(int32_t) * size_t(batch));
+        for (int v = 0; v < YMZ_VOICES; v++) generate_voice(v, batch);
+        output_batch(batch);
+        n -= batch;
+    }
+}
+
+void ymz_reset() {
+    std::memset(ymz_voices, 0, sizeof ymz_voices);
+    ymz_keyon_enable = 0;
+    ymz_irq_enable = 0;
+    ymz_irq_mask = 0;
+    for (int r = 0xFF; r >= 0; r--) {
+        ymz_reg_latch = uint8_t(r);
+        ymz_write_reg(0);
+    }
+    ymz_reg_latch = 0;
+    ymz_status = 0;
+    ymz_irq_out = 0;
+    for (YmzVoice& v : ymz_voices) {
+        v.output_position = 512;
+        v.playing = 0;
+    }
+    ymz_last_cycle = 0;
+    ymz_rate_remainder = 0;
+    ymz_ring_count = ymz_ring_read = ymz_ring_write = 0;
+    ymz_decim_phase = 0;
+    ymz_acc_left = ymz_acc_right = 0;
+}
+
+int core_audio_read(int32_t* out, int n) {
+    if (out == nullptr || n <= 0) return 0;
+    int count = n < ymz_ring_count ? n : ymz_ring_count;
+    for (int i = 0; i < count; i++) {
+        const int16_t* f = ymz_ring[ymz_ring_read];
+        out[i] = int32_t(uint32_t(uint16_t(f[0])) | (uint32_t(uint16_t(f[1])) << 16));
+        ymz_ring_read = (ymz_ring_read + 1) % YMZ_RING_FRAMES;
+    }
+    ymz_ring_count -= count;
+    return count;
+}
