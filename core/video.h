@@ -6,20 +6,16 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr int VIDEO_WIDTH = 320;
-constexpr int VIDEO_HEIGHT = 240;
+#include "board.h"
+
 constexpr int VIDEO_PITCH = VIDEO_WIDTH * 4;
 constexpr int VIDEO_SPRITE_GFX_SIZE = 16777216;  // pens, one per byte
 constexpr int VIDEO_TILE_GFX_SIZE = 4194304;     // 65,536 tiles of 8x8 pens
 constexpr int VIDEO_SPRITE_BUDGET = 243712;      // sprite chip's pixel budget per frame
 constexpr int VIDEO_BACKGROUND = 0x3F0;          // palette entry shown where nothing is
 
-// The video memories of the address map (host-order words).
-extern uint16_t video_sprite_ram[32768];
-extern uint16_t video_tilemap_ram[2][16384];
-extern uint16_t video_palette[2048];
-extern uint16_t video_regs[64];
-extern uint16_t video_tilemap_regs[2][3];
+// The video memories themselves (sprite RAM, tilemap RAM, palette and the
+// registers) belong to the address map in board.h.
 
 // 0 = no sprite; else pen (bits 0-7), colour (8-13), priority (14-15).
 extern uint16_t video_sprite_buffer[VIDEO_WIDTH * VIDEO_HEIGHT];

@@ -3,8 +3,7 @@
 
 #include <cstring>
 
-// Part of the scheduler: the board's interrupt line follows the chip's output.
-void irq_sound_changed();
+#include "board.h"
 
 YmzVoice ymz_voices[YMZ_VOICES];
 uint8_t ymz_reg_latch;
@@ -188,7 +187,7 @@ void ymz_write(int port, uint8_t value) {
 
 int ymz_irq_line() { return ymz_irq_out; }
 
-void ymz_rebase_time() { ymz_last_cycle -= YMZ_FRAME_CYCLES; }
+void ymz_rebase_time() { ymz_last_cycle -= CORE_CYCLES_PER_FRAME; }
 
 static inline uint8_t rom_byte(uint32_t a) { return ymz_rom[a & ymz_rom_mask]; }
 
@@ -336,8 +335,8 @@ static void output_batch(int batch) {
 void ymz_update(int64_t cycle) {
     if (cycle <= ymz_last_cycle) return;
     ymz_rate_remainder += (cycle - ymz_last_cycle) * YMZ_SAMPLE_RATE;
-    int64_t n = ymz_rate_remainder / YMZ_CPU_CLOCK;
-    ymz_rate_remainder -= n * YMZ_CPU_CLOCK;
+    int64_t n = ymz_rate_remainder / CORE_CPU_CLOCK_HZ;
+    ymz_rate_remainder -= n * CORE_CPU_CLOCK_HZ;
     ymz_last_cycle = cycle;
     while (n > 0) {
         int batch = int(n < YMZ_BATCH ? n : YMZ_BATCH);

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "board.h"
+
 // One voice. The layout is fixed (76 bytes, natural alignment, no hidden
 // padding) so the machine state can copy it field by field or as a block.
 struct YmzVoice {
@@ -45,8 +47,6 @@ constexpr int YMZ_RING_FRAMES = 44100;      // one second of output
 constexpr int YMZ_BATCH = 4096;             // samples generated per pass
 constexpr int YMZ_SCRATCH = 10000;          // decoded source samples per voice and batch
 constexpr int64_t YMZ_SAMPLE_RATE = 88200;  // generation rate
-constexpr int64_t YMZ_CPU_CLOCK = 16000000;
-constexpr int64_t YMZ_FRAME_CYCLES = 278016;
 
 extern YmzVoice ymz_voices[YMZ_VOICES];
 extern uint8_t ymz_reg_latch;

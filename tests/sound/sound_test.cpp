@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "board.h"
 #include "ymz280b.h"
 
 namespace {
@@ -58,13 +59,17 @@ protected:
     void SetUp() override {
         std::fill(rom().begin(), rom().end(), 0);
         ymz_set_rom(rom().data(), rom().size());
+        core_cycles = 0;
+        core_vblank_pending = 0;
+        core_irq_level = 0;
         ymz_reset();
         out.clear();
     }
 
+    // Register writes go through the bus, as the game makes them.
     void reg(int r, int v) {
-        ymz_write(0, uint8_t(r));
-        ymz_write(1, uint8_t(v));
+        bus_write16(0x300000, uint32_t(r));
+        bus_write8(0x300003, uint32_t(v));
     }
     // which: 0 start, 1 loop start, 2 loop end, 3 end (byte addresses)
     void addr(int voice, int which, uint32_t a) {
@@ -330,9 +335,11 @@ TEST_F(Ymz, StatusRisesWhenTheEndIsReachedAndClearsOnRead) {
     EXPECT_EQ(ymz_status, 1 << 5);
     EXPECT_EQ(ymz_voices[5].playing, 0);
     EXPECT_EQ(ymz_irq_line(), 0) << "interrupt not enabled";
-    EXPECT_EQ(ymz_read(0), 0xFF);
-    EXPECT_EQ(ymz_read(1), 1 << 5);
-    EXPECT_EQ(ymz_read(1), 0);
+    EXPECT_EQ(bus_read16(0x300000), 0x00FFu);
+    EXPECT_EQ(bus_read8(0x300001), 0xFFu);
+    EXPECT_EQ(bus_read8(0x300002), 0u) << "even byte of the port";
+    EXPECT_EQ(bus_read8(0x300003), 1u << 5);
+    EXPECT_EQ(bus_read16(0x300002), 0u) << "status cleared by the first read";
 }
 
 TEST_F(Ymz, InterruptFollowsEnableMaskAndStatus) {
@@ -359,10 +366,33 @@ TEST_F(Ymz, InterruptFollowsEnableMaskAndStatus) {
     voice(0, 0x3000, 0x3000 + 100, 0xFF);
     key(0, kPcm8, true);
     EXPECT_EQ(ymz_irq_line(), 0);
+    EXPECT_EQ(core_irq_level, 0);
+    core_deadline = 12345;
     frames(1, false);
     EXPECT_EQ(ymz_irq_line(), 1);
-    EXPECT_EQ(ymz_read(1), 1);
+    EXPECT_EQ(core_irq_level, 1) << "the board's line follows the chip";
+    EXPECT_EQ(core_deadline, 0) << "the scheduler looks at the line at once";
+    EXPECT_EQ(bus_read16(0x300002), 1u);
     EXPECT_EQ(ymz_irq_line(), 0);
+    EXPECT_EQ(core_irq_level, 0);
+}
+
+TEST_F(Ymz, BusAccessCatchesUpBeforeTheWrite) {
+    // A key-on half way through a frame is heard from half way on.
+    std::vector<uint8_t> bytes(5000, 0x40);
+    put(0x1000, bytes);
+    enable();
+    voice(0, 0x1000, 0x1000 + 5000, 0xFF);
+    core_cycles = kFrame / 2;
+    key(0, kPcm8, true);
+    EXPECT_EQ(ymz_last_cycle, kFrame / 2);
+    core_cycles = 0;
+    ymz_update(kFrame);
+    drain();
+    ASSERT_GE(out.size(), 766u);
+    size_t first = 0;
+    while (first < out.size() && out[first] == 0) first++;
+    EXPECT_NEAR(double(first), 766.28 / 2, 1.5);
 }
 
 TEST_F(Ymz, EndMidBatchFadesTheLastSample) {
