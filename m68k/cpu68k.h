@@ -91,6 +91,8 @@ extern int32_t cpu68k_cycles_left;
 extern int32_t cpu68k_cycles_start;
 extern jmp_buf cpu68k_bus_error_jmp;
 extern int cpu68k_tables_built;
+// Model number read back through register 31, by the bit position of cpu_type.
+extern const uint32_t cpu68k_model_numbers[10];
 
 // Opcode list and tables.
 struct cpu68k_opcode {
@@ -100,6 +102,9 @@ struct cpu68k_opcode {
     uint8_t cycles[5];
 };
 extern const cpu68k_opcode cpu68k_op_list[];
+// Entries before the all-zero terminator, and each entry's handler name.
+extern const unsigned cpu68k_op_list_count;
+extern const char* const cpu68k_op_names[];
 extern op68k_handler cpu68k_op_table[65536];
 extern uint8_t cpu68k_op_cycles[5][65536];
 extern const uint8_t cpu68k_exception_cycles[5][256];
@@ -125,6 +130,17 @@ int cpu68k_get_virtual_irq(unsigned line);
 unsigned cpu68k_get_register(const cpu68k_state* context, unsigned reg);
 void cpu68k_set_register(unsigned reg, unsigned value);
 cpu68k_hook cpu68k_set_int_ack_hook(cpu68k_hook fn);
+cpu68k_hook cpu68k_set_hook2(cpu68k_hook fn);
+cpu68k_hook cpu68k_set_hook3(cpu68k_hook fn);
+cpu68k_hook cpu68k_set_hook4(cpu68k_hook fn);
+cpu68k_hook cpu68k_set_hook5(cpu68k_hook fn);
+cpu68k_hook cpu68k_set_hook6(cpu68k_hook fn);
+cpu68k_hook cpu68k_set_hook7(cpu68k_hook fn);
+cpu68k_hook cpu68k_set_hook8(cpu68k_hook fn);
+cpu68k_hook cpu68k_set_hook9(cpu68k_hook fn);
+cpu68k_hook cpu68k_set_hook10(cpu68k_hook fn);
+cpu68k_hook cpu68k_set_hook11(cpu68k_hook fn);
+uint32_t cpu68k_default_int_ack(uint32_t level);
 void cpu68k_halt();
 size_t cpu68k_state_size();
 size_t cpu68k_save_state(void* buffer);
@@ -133,6 +149,8 @@ void cpu68k_load_state(const void* buffer);
 // Status register.
 uint32_t cpu68k_get_sr();
 void cpu68k_set_sr(unsigned value);
+// Loads X N Z V C from the low five bits; nothing else changes.
+void cpu68k_set_ccr(unsigned value);
 
 // Exceptions.
 void cpu68k_exception_illegal();
@@ -140,4 +158,9 @@ void cpu68k_exception_line_f();
 void cpu68k_exception_privilege();
 void cpu68k_exception_trap(unsigned vector);
 void cpu68k_bus_error();
+uint32_t cpu68k_init_exception();
+void cpu68k_push_bus_error_frame(unsigned return_address, unsigned sr);
+void cpu68k_jump_bus_error_vector();
+// Nonzero while cpu68k_run's instruction loop can be resumed by a bus error.
+extern volatile int cpu68k_run_active;
 
