@@ -115,7 +115,7 @@ void indexed_text(char* out, size_t size, int base_reg) {
     uint32_t e = dasm_fetch16();
     char index[16];
     index_text(e, index, sizeof index);
-    char base[8];
+    char base[16];
     if (base_reg < 0)
         snprintf(base, sizeof base, "PC");
     else
@@ -249,7 +249,7 @@ void dasm_register_list(char* out, size_t size, uint32_t mask, bool predec) {
             if (!set(i)) continue;
             int j = i;
             while (j < 7 && set(j + 1)) j++;
-            char item[12];
+            char item[16];
             if (t.length) t.add("/");
             snprintf(item, sizeof item, "%c%d", letter, i);
             t.add(item);
