@@ -291,26 +291,31 @@ TEST_F(TimingTest, EntryLogMarksUnknownEntriesAndBlockStarts) {
 // ---------------------------------------------------------------------------
 // Both run loops agree, and no program can keep a frame from ending.
 
-// Main loop with a TRAP and a status-register read; the vertical-blank
-// handler acknowledges through 0x800004.
-void interrupt_program() {
+// Main loop with a TRAP, a subroutine and a status-register read. The
+// vertical-blank handler acknowledges through 0x800004 when asked to; without
+// that the level-triggered line re-enters it after every RTE.
+void interrupt_program(bool acknowledge) {
     poke32(0x64, 0x600);
     poke32(0x80, 0x700);
-    code(START, {0x46FC, 0x2000,                  // MOVE #$2000,SR
-                 0x7001,                          // loop: MOVEQ #1,D0
-                 0x4E40,                          // TRAP #0
-                 0x40C3,                          // MOVE SR,D3
-                 0x4E71,                          // NOP
-                 0x60F6});                        // BRA.S loop
-    code(0x600, {0x3439, 0x0080, 0x0004,          // MOVE.W $800004,D2
-                 0x7205,                          // MOVEQ #5,D1
-                 0x4E73});                        // RTE
-    code(0x700, {0x7807, 0x4E73});                // MOVEQ #7,D4; RTE
+    code(START, {0x46FC, 0x2000,  // MOVE #$2000,SR
+                 0x7001,          // loop: MOVEQ #1,D0
+                 0x4E40,          // TRAP #0
+                 0x40C3,          // MOVE SR,D3
+                 0x4E71,          // NOP
+                 0x6100, 0x0004,  // BSR.W sub
+                 0x60F2,          // BRA.S loop
+                 0x4E75});        // sub: RTS
+    if (acknowledge)
+        code(0x600, {0x3439, 0x0080, 0x0004,  // MOVE.W $800004,D2
+                     0x7205,                  // MOVEQ #5,D1
+                     0x4E73});                // RTE
+    else
+        code(0x600, {0x7205, 0x4E73});        // MOVEQ #5,D1; RTE
+    code(0x700, {0x7807, 0x4E73});            // MOVEQ #7,D4; RTE
 }
 
-TEST_F(TimingTest, RecompiledAndInterpretedRunsAgree) {
-    REQUIRE_OPCODES(0x46FC, 0x7001, 0x4E40, 0x40C3, 0x4E71, 0x60F6, 0x3439, 0x7205, 0x4E73, 0x7807);
-    interrupt_program();
+void expect_runs_agree(bool acknowledge) {
+    interrupt_program(acknowledge);
     std::vector<uint32_t> hashes[2];
     for (int mode = 0; mode < 2; mode++) {
         core_reset();
@@ -319,11 +324,24 @@ TEST_F(TimingTest, RecompiledAndInterpretedRunsAgree) {
             hashes[mode].push_back(core_state_hash());
         }
         EXPECT_EQ(cpu68k.d[1], 5u) << "the interrupt handler ran";
-        EXPECT_EQ(cpu68k.d[2] & 0xFFFF, 0x0002u) << "it saw its interrupt pending";
         EXPECT_EQ(cpu68k.d[4], 7u) << "the trap handler ran";
+        if (acknowledge) {
+            EXPECT_EQ(cpu68k.d[2] & 0xFFFF, 0x0002u) << "it saw its interrupt pending";
+        }
         EXPECT_EQ(core_frame_count, 6);
     }
     EXPECT_EQ(hashes[0], hashes[1]);
+}
+
+TEST_F(TimingTest, RecompiledAndInterpretedRunsAgree) {
+    REQUIRE_OPCODES(0x46FC, 0x7001, 0x4E40, 0x40C3, 0x4E71, 0x6100, 0x60F2, 0x4E75, 0x7205, 0x4E73, 0x7807);
+    expect_runs_agree(false);
+}
+
+TEST_F(TimingTest, RecompiledAndInterpretedRunsAgreeWithAcknowledge) {
+    REQUIRE_OPCODES(0x46FC, 0x7001, 0x4E40, 0x40C3, 0x4E71, 0x6100, 0x60F2, 0x4E75, 0x3439, 0x7205, 0x4E73,
+                    0x7807);
+    expect_runs_agree(true);
 }
 
 TEST_F(TimingTest, ExceptionLoopStillEndsFrames) {
