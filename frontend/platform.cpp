@@ -140,14 +140,19 @@ bool ensure_dir(const std::string& path) {
 }
 
 bool read_file(const std::string& path, std::vector<uint8_t>& out, size_t max_bytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK a FIFO named like a settings or theme file would
+    // hang the program; only regular files are read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
     bool ok = false;
     try {
         std::vector<uint8_t> data;
-        struct stat st;
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-            static_cast<uint64_t>(st.st_size) <= max_bytes) {
+        if (st.st_size > 0 && static_cast<uint64_t>(st.st_size) <= max_bytes) {
             data.reserve(static_cast<size_t>(st.st_size));
         }
         // Read to the end rather than trusting the size: files under /proc
@@ -157,7 +162,7 @@ bool read_file(const std::string& path, std::vector<uint8_t>& out, size_t max_by
             const ssize_t n = ::read(fd, buf, sizeof buf);
             if (n < 0) {
                 if (errno == EINTR) continue;
-                break;  // a folder reads as EISDIR
+                break;
             }
             if (n == 0) {
                 ok = true;

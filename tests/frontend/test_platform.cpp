@@ -191,6 +191,15 @@ TEST(ReadFile, RefusalsLeaveTheVectorUntouched) {
     }
 }
 
+TEST(ReadFile, OnlyRegularFilesAreRead) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo((dir / "pipe.json").c_str(), 0600), 0);
+    std::vector<uint8_t> v;
+    EXPECT_FALSE(vl::read_file(dir / "pipe.json", v));  // returns at once, no writer needed
+    EXPECT_FALSE(vl::read_file("/dev/zero", v, 1 << 20));
+    EXPECT_TRUE(v.empty());
+}
+
 TEST(ReadFile, EmptyFileAndFilesWithoutSize) {
     TempDir dir;
     write_text(dir / "empty", "");

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 
@@ -179,6 +180,7 @@ TEST_F(ThemeFiles, BadFilesAreSkipped) {
     file("readme.txt", R"({"id": "txt"})");      // not a theme file
     file("UPPER.JSON", R"({"id": "upper", "colors": {"panel": "#nothex", "text": 7, "accent": "#0000ff"}})");
     std::filesystem::create_directory(dir / "folder.json");
+    ASSERT_EQ(mkfifo((dir / "fifo.json").c_str(), 0600), 0);  // must not hang the start-up
     load();
     EXPECT_EQ(vl::theme_ids(list), (std::vector<std::string>{"arcade_gold", "crimson", "azure", "mono", "upper"}));
     const vl::Theme& upper = list[4];
