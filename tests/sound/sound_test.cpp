@@ -530,6 +530,31 @@ TEST_F(Ymz, NoSampleRomPlaysSilence) {
     for (int32_t f : out) ASSERT_EQ(f, 0);
 }
 
+TEST_F(Ymz, RandomRegisterWritesStayInsideTheRom) {
+    uint32_t seed = 777;
+    auto rnd = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return int(seed >> 16);
+    };
+    for (size_t i = 0; i < rom().size(); i += 4093) rom()[i] = uint8_t(rnd());
+    int32_t buf[1024];
+    for (int f = 0; f < 40; f++) {
+        for (int i = 0; i < 200; i++) {
+            core_cycles = int64_t(i) * 1300;
+            reg(rnd() & 0xFF, rnd() & 0xFF);
+            if ((i & 15) == 0) bus_read8(0x300003);
+        }
+        core_cycles = 0;
+        frames(1, false);
+        while (core_audio_read(buf, 1024) > 0) {
+        }
+    }
+    for (const YmzVoice& v : ymz_voices) {
+        EXPECT_GE(v.output_position, 0);
+        EXPECT_LE(v.output_position, 1023);
+    }
+}
+
 TEST_F(Ymz, LongRunKeepsMemoryFlat) {
     std::vector<uint8_t> bytes = adpcm_encode(cosine(2000, 37, 8000));
     put(0x1000, bytes);
