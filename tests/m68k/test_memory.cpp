@@ -9,11 +9,13 @@ namespace testmem {
 uint8_t ram[1 << 24];
 bool logging = false;
 std::vector<Access> log;
+uint32_t fault_addr = 0xFFFFFFFF;
 
 void clear() {
     std::memset(ram, 0, sizeof ram);
     log.clear();
     logging = false;
+    fault_addr = 0xFFFFFFFF;
 }
 void put8(uint32_t a, uint32_t v) { ram[a & 0xFFFFFF] = (uint8_t)v; }
 void put16(uint32_t a, uint32_t v) { put8(a, v >> 8); put8(a + 1, v); }
@@ -24,6 +26,7 @@ uint32_t get32(uint32_t a) { return (get16(a) << 16) | get16(a + 2); }
 
 static void note(char k, int size, uint32_t a, uint32_t v) {
     if (logging) log.push_back({k, size, a, v});
+    if (a == fault_addr) cpu68k_bus_error();
 }
 
 }  // namespace testmem

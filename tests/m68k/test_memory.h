@@ -16,6 +16,8 @@ struct Access {
 extern uint8_t ram[1 << 24];
 extern bool logging;
 extern std::vector<Access> log;
+// An access to this address (after masking) signals a bus error.
+extern uint32_t fault_addr;
 
 void clear();
 void put8(uint32_t a, uint32_t v);
