@@ -60,7 +60,7 @@ extern const char* const dasm_pmmu_reg_names[8];
 extern const char* const dasm_fpu_format_suffixes[8];
 extern const uint32_t dasm_quick_values[8];
 extern const uint32_t dasm_bitfield_widths[32];
-extern char dasm_imm_text[24];
+extern char dasm_imm_text[32];
 extern char dasm_hex16_text[16];
 
 const char* dasm_ea_text(uint32_t field, int size);

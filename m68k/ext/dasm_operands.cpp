@@ -22,7 +22,7 @@ const uint32_t dasm_bitfield_widths[32] = {32, 1,  2,  3,  4,  5,  6,  7,  8,  9
                                            11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
                                            22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
 
-char dasm_imm_text[24];
+char dasm_imm_text[32];
 char dasm_hex16_text[16];
 static char dasm_hex32_text[16];
 static char dasm_hex8_text[16];

@@ -279,6 +279,32 @@ const char* fpu_opmode_name(uint32_t opmode) {
     return "FPU (?)";
 }
 
+// An immediate source takes the size of its format: a byte or word in one
+// word, single and long in a long, double in two longs, extended and packed
+// in three.
+const char* fpu_immediate(uint32_t format) {
+    switch (format) {
+    case 4: return dasm_imm_unsigned_text(1);
+    case 6: return dasm_imm_unsigned_text(0);
+    case 5: {
+        uint32_t hi = dasm_fetch32();
+        uint32_t lo = dasm_fetch32();
+        snprintf(dasm_imm_text, sizeof dasm_imm_text, "#$%x%08x", hi, lo);
+        return dasm_imm_text;
+    }
+    case 2:
+    case 3:
+    case 7: {
+        uint32_t a = dasm_fetch32();
+        uint32_t b = dasm_fetch32();
+        uint32_t c = dasm_fetch32();
+        snprintf(dasm_imm_text, sizeof dasm_imm_text, "#$%x%08x%08x", a, b, c);
+        return dasm_imm_text;
+    }
+    default: return dasm_imm_unsigned_text(2);
+    }
+}
+
 void fpu_register_list(uint32_t x) {
     for (int i = 0; i < 8; i++)
         if (x & (1u << i)) append("FP%d ", (x & 0x1000) ? 7 - i : i);
@@ -302,7 +328,9 @@ void fpu_general(uint32_t g) {
     case 0:
     case 2: {
         const char* mn = fpu_opmode_name(x & 0x7F);
-        if (x & 0x4000)
+        if ((x & 0x4000) && (dasm_opcode & 0x3F) == 60)
+            dasm_out("%s%s   %s, FP%d", mn, dasm_fpu_format_suffixes[f], fpu_immediate(f), r);
+        else if (x & 0x4000)
             dasm_out("%s%s   %s, FP%d", mn, dasm_fpu_format_suffixes[f], ea(2), r);
         else
             dasm_out("%s.x   FP%d, FP%d", mn, f, r);

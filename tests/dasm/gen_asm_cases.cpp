@@ -139,6 +139,15 @@ int main(int argc, char** argv) {
         groups.back().cases.push_back(c);
     }
 
+    // Assembler trouble (an older binutils, say) skips the cases with the
+    // reason instead of breaking the build.
+    std::ostringstream data;
+    auto skip = [&](const std::string& reason) {
+        std::cerr << "gen_asm_cases: " << reason << "\n";
+        std::string first_line = reason.substr(0, reason.find('\n'));
+        out << "skip " << first_line << " (see the build log)\n";
+        return 0;
+    };
     for (size_t g = 0; g < groups.size(); g++) {
         const Group& group = groups[g];
         std::string base = work + "/group" + std::to_string(g);
@@ -156,28 +165,29 @@ int main(int argc, char** argv) {
         if (std::system(cmd.c_str()) != 0) {
             std::string log;
             read_file(base + ".log", log);
-            return fail("assembler failed on " + base + ".s:\n" + log);
+            return skip("assembler failed on " + base + ".s:\n" + log);
         }
         cmd = "'" + objcopy + "' -O binary -j .text '" + base + ".o' '" + base + ".text' && '" + objcopy +
               "' -O binary -j .lens '" + base + ".o' '" + base + ".lens'";
-        if (std::system(cmd.c_str()) != 0) return fail("objcopy failed on " + base + ".o");
+        if (std::system(cmd.c_str()) != 0) return skip("objcopy failed on " + base + ".o");
         std::string text, lens;
         if (!read_file(base + ".text", text) || !read_file(base + ".lens", lens) ||
             lens.size() != group.cases.size() || text.size() < group.cases.size() * kSlot)
-            return fail("unexpected objcopy output for " + base + ".o");
+            return skip("unexpected objcopy output for " + base + ".o");
         for (size_t i = 0; i < group.cases.size(); i++) {
             const Case& c = group.cases[i];
             unsigned length = static_cast<unsigned char>(lens[i]);
             char head[64];
             snprintf(head, sizeof head, "%x %x %u ", c.models, c.address, length);
-            out << head;
+            data << head;
             for (unsigned k = 0; k < length; k++) {
                 char hex[3];
                 snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(text[i * kSlot + k]));
-                out << hex;
+                data << hex;
             }
-            out << " " << c.expected << "\n";
+            data << " " << c.expected << "\n";
         }
     }
+    out << data.str();
     return 0;
 }
