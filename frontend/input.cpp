@@ -15,7 +15,8 @@ json binding_to_json(const Binding& b) {
     switch (b.kind) {
     case Binding::Key: {
         const char* n = SDL_GetScancodeName(static_cast<SDL_Scancode>(b.code));
-        return json{{"key", n ? n : ""}};
+        if (!n || !*n) return nullptr;  // a key SDL has no name for cannot be stored
+        return json{{"key", n}};
     }
     case Binding::Button: {
         const char* n = SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(b.code));

@@ -48,6 +48,9 @@ TEST(BindingJson, WritesWhatItReads) {
     EXPECT_EQ(vl::binding_to_json(axis_neg(1)), json::parse(R"({"axis": "-lefty"})"));
     EXPECT_TRUE(vl::binding_to_json(Binding{}).is_null());
     EXPECT_TRUE(vl::binding_to_json(button(99)).is_null());
+    EXPECT_TRUE(vl::binding_to_json(key(0)).is_null());
+    EXPECT_TRUE(vl::binding_to_json(key(100000)).is_null());
+    EXPECT_TRUE(vl::binding_to_json(axis_pos(-3)).is_null());
 }
 
 TEST(BindingName, DisplayTexts) {
