@@ -160,7 +160,11 @@ void cpu68k_stop_slice() {
     cpu68k_cycles_left = 0;
 }
 
-void cpu68k_set_irq_level(unsigned level) { set_level(level & 7); }
+// Levels above 7 do not exist; taking one would index past the vector and
+// cycle tables, so such a request is ignored.
+void cpu68k_set_irq_level(unsigned level) {
+    if (level <= 7) set_level(level);
+}
 
 void cpu68k_set_virtual_irq(unsigned line, int state) {
     if (line > 7) return;

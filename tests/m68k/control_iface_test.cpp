@@ -83,6 +83,18 @@ TEST_F(Control, SliceControl) {
     EXPECT_EQ(cpu68k_cycles_used(), 60);
 }
 
+TEST_F(Control, InterruptLevelRequests) {
+    cpu68k_set_irq_level(3);
+    EXPECT_EQ(cpu68k.int_level, 0x0300u);
+    cpu68k_set_irq_level(9);  // no such level: ignored
+    EXPECT_EQ(cpu68k.int_level, 0x0300u);
+    cpu68k_set_irq_level(7);
+    EXPECT_EQ(cpu68k.nmi_pending, 1u);
+    cpu68k.nmi_pending = 0;
+    cpu68k_set_irq_level(7);  // no new edge
+    EXPECT_EQ(cpu68k.nmi_pending, 0u);
+}
+
 TEST_F(Control, VirtualInterruptLines) {
     cpu68k_set_virtual_irq(3, 1);
     cpu68k_set_virtual_irq(5, 1);

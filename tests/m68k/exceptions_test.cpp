@@ -112,6 +112,46 @@ TEST_F(Exceptions, InterruptLevelAgainstMask) {
     EXPECT_EQ(cpu68k_cycles_left, 1000 - 44);
 }
 
+TEST_F(Exceptions, EveryLevelTakesItsAutovectorAtRunStart) {
+    code(0x1000, {0x60FE});
+    for (unsigned level = 1; level <= 7; level++) {
+        for (unsigned mask = 0; mask < 7; mask++) {
+            cpu68k.s = 4;
+            cpu68k.a[7] = 0x9000;
+            cpu68k.pc = 0x1000;
+            cpu68k.int_mask = mask << 8;
+            cpu68k_set_irq_level(level);
+            cpu68k.nmi_pending = 0;
+            code(handler_of(24 + level), {0x60FE});
+            cpu68k_run(100);
+            if (level > mask) {
+                EXPECT_EQ(cpu68k.int_mask, level << 8) << level << "/" << mask;
+                EXPECT_EQ(get16(0x8FFA) & 0x0700, mask << 8) << level << "/" << mask;
+                EXPECT_EQ(cpu68k.int_level, 0u);
+                EXPECT_EQ(cpu68k.ppc, handler_of(24 + level)) << level << "/" << mask;
+            } else {
+                EXPECT_EQ(cpu68k.ppc, 0x1000u) << level << "/" << mask;
+                EXPECT_EQ(cpu68k.int_level, level << 8);
+            }
+            cpu68k_set_irq_level(0);
+        }
+    }
+}
+
+TEST_F(Exceptions, InterruptChargesExceptionCyclesOfTheModel) {
+    const int cycles[] = {44, 46, 30};
+    const unsigned models[] = {1, 2, 4};
+    for (int i = 0; i < 3; i++) {
+        cpu68k_set_model(models[i]);
+        cpu68k.a[7] = 0x9000;
+        cpu68k.int_mask = 0;
+        cpu68k.int_level = 0x0200;
+        cpu68k_cycles_left = 1000;
+        cpu68k_set_sr(0x2000);
+        EXPECT_EQ(cpu68k_cycles_left, 1000 - cycles[i]) << models[i];
+    }
+}
+
 TEST_F(Exceptions, UninitialisedInterruptVector) {
     cpu68k.a[7] = 0x9000;
     cpu68k.int_mask = 0;
