@@ -7,8 +7,7 @@ namespace m68k {
 
 // MOVE16 (Ax)+,(Ay)+: four longs in order, then both registers advance by 16
 // (twice when they are the same register).
-inline void sem_move16() {
-    unsigned ax = ry();
+inline void sem_move16(unsigned ax) {
     unsigned ay = (fetch16() >> 12) & 7;
     for (uint32_t i = 0; i < 16; i += 4) wr32(cpu68k.a[ay] + i, rd32(cpu68k.a[ax] + i));
     cpu68k.a[ax] += 16;
