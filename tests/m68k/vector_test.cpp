@@ -44,7 +44,9 @@ struct Vector {
 
 // Where the design departs from the real processor on purpose. A vector
 // that matches a named difference is counted under its name and not compared
-// on the aspect the difference names.
+// on the aspect the difference names (the whole outcome, or only the cycles).
+// Each difference is named with its reason and selects its vectors as
+// narrowly as it can (by operation and form).
 struct Difference {
     const char* name;
     const char* reason;
@@ -284,7 +286,8 @@ INSTANTIATE_TEST_SUITE_P(Ops, Vectors, ::testing::ValuesIn(vector_files()),
 TEST(VectorFiles, RequiredOperationsArePresent) {
     std::vector<std::string> files = vector_files();
     for (const std::string& op : required_ops)
-        EXPECT_NE(std::find(files.begin(), files.end(), op), files.end()) << op;
+        EXPECT_NE(std::find(files.begin(), files.end(), op), files.end())
+            << op << ".json.gz missing from " << ZB_M68K_VECTORS;
 }
 
 }  // namespace
