@@ -238,6 +238,11 @@ Val gen_second(Kind k, Rng& r, Val a) {
     return b;
 }
 
+struct PrecisionCase {
+    int8_t precision;
+    uint16_t control;  // x87 precision-control bits
+};
+
 struct Op {
     const char* name;
     Kind in, out;
@@ -440,6 +445,9 @@ std::vector<Op> comparison_ops() {
     return ops;
 }
 
+void PrintTo(const Op& op, std::ostream* os) { *os << op.name; }
+void PrintTo(const PrecisionCase& c, std::ostream* os) { *os << "precision " << (int)c.precision; }
+
 class HostCompare : public ::testing::TestWithParam<Op> {};
 
 TEST_P(HostCompare, MatchesHostInAllRoundingModes) { run(GetParam(), std::hash<std::string>{}(GetParam().name)); }
@@ -454,10 +462,6 @@ INSTANTIATE_TEST_SUITE_P(Comparisons, HostCompare, ::testing::ValuesIn(compariso
 // 53- and 24-bit precision.  Only results in the normal range are compared:
 // there the two agree bit for bit; below it the unit rounds a subnormal at
 // its own position, while ours stays at the fixed significand bit.
-struct PrecisionCase {
-    int8_t precision;
-    uint16_t control;  // x87 precision-control bits
-};
 class ReducedPrecision : public ::testing::TestWithParam<PrecisionCase> {};
 
 inline void set_x87_precision(uint16_t pc) {
