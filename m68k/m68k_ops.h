@@ -156,6 +156,53 @@ template <int SZ> inline void set_logic(uint32_t r) {
     cpu68k.c = 0;
 }
 
+// Add and subtract flags from source s, destination d and the 32-bit result r
+// of zero-extended operands (bytes and words keep the carry or borrow in the
+// bit above the operand). set_add/set_sub also set X = C; set_cmp leaves X.
+template <int SZ> inline void set_add(uint32_t s, uint32_t d, uint32_t r) {
+    set_nz<SZ>(r);
+    uint32_t ov = (s ^ r) & (d ^ r);
+    if constexpr (SZ == 1) {
+        cpu68k.v = ov;
+        cpu68k.c = cpu68k.x = r;
+    } else if constexpr (SZ == 2) {
+        cpu68k.v = ov >> 8;
+        cpu68k.c = cpu68k.x = r >> 8;
+    } else {
+        cpu68k.v = ov >> 24;
+        cpu68k.c = cpu68k.x = ((s & d) | (~r & (s | d))) >> 23;
+    }
+}
+template <int SZ> inline void set_cmp(uint32_t s, uint32_t d, uint32_t r) {
+    set_nz<SZ>(r);
+    uint32_t ov = (s ^ d) & (r ^ d);
+    if constexpr (SZ == 1) {
+        cpu68k.v = ov;
+        cpu68k.c = r;
+    } else if constexpr (SZ == 2) {
+        cpu68k.v = ov >> 8;
+        cpu68k.c = r >> 8;
+    } else {
+        cpu68k.v = ov >> 24;
+        cpu68k.c = ((s & r) | (~d & (s | r))) >> 23;
+    }
+}
+template <int SZ> inline void set_sub(uint32_t s, uint32_t d, uint32_t r) {
+    set_cmp<SZ>(s, d, r);
+    cpu68k.x = cpu68k.c;
+}
+// With extend: as set_sub, but a zero result leaves Z as it was.
+template <int SZ> inline void set_subx(uint32_t s, uint32_t d, uint32_t r) {
+    uint32_t keep = cpu68k.not_z;
+    set_sub<SZ>(s, d, r);
+    cpu68k.not_z = keep | (r & size_mask<SZ>());
+}
+template <int SZ> inline void set_addx(uint32_t s, uint32_t d, uint32_t r) {
+    uint32_t keep = cpu68k.not_z;
+    set_add<SZ>(s, d, r);
+    cpu68k.not_z = keep | (r & size_mask<SZ>());
+}
+
 inline bool flag_x() { return cpu68k.x & 0x100; }
 inline bool flag_n() { return cpu68k.n & 0x80; }
 inline bool flag_z() { return cpu68k.not_z == 0; }
