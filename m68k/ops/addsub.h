@@ -1,0 +1,159 @@
+// ADD, SUB, CMP and their address-register and extend forms. Results are
+// computed in 32 bits from zero-extended operands, so that for bytes and
+// words the bit above the operand holds the carry or borrow.
+#pragma once
+#include "m68k_ops.h"
+
+namespace m68k {
+
+inline uint32_t x_bit() { return (cpu68k.x >> 8) & 1; }
+
+// N, V, C of r = d + s (+ X); Z is left to the caller.
+template <int SZ> inline void flags_add_nvc(uint32_t s, uint32_t d, uint32_t r) {
+    uint32_t ov = (s ^ r) & (d ^ r);
+    if constexpr (SZ == 1) {
+        cpu68k.n = r;
+        cpu68k.v = ov;
+        cpu68k.c = r;
+    } else if constexpr (SZ == 2) {
+        cpu68k.n = r >> 8;
+        cpu68k.v = ov >> 8;
+        cpu68k.c = r >> 8;
+    } else {
+        cpu68k.n = r >> 24;
+        cpu68k.v = ov >> 24;
+        cpu68k.c = ((s & d) | (~r & (s | d))) >> 23;
+    }
+}
+
+// N, V, C of r = d - s (- X).
+template <int SZ> inline void flags_sub_nvc(uint32_t s, uint32_t d, uint32_t r) {
+    uint32_t ov = (s ^ d) & (r ^ d);
+    if constexpr (SZ == 1) {
+        cpu68k.n = r;
+        cpu68k.v = ov;
+        cpu68k.c = r;
+    } else if constexpr (SZ == 2) {
+        cpu68k.n = r >> 8;
+        cpu68k.v = ov >> 8;
+        cpu68k.c = r >> 8;
+    } else {
+        cpu68k.n = r >> 24;
+        cpu68k.v = ov >> 24;
+        cpu68k.c = ((s & r) | (~d & (s | r))) >> 23;
+    }
+}
+
+// ADD, ADDI, ADDQ: all five flags, X = C.
+template <int SZ> inline uint32_t do_add(uint32_t s, uint32_t d) {
+    uint32_t r = d + s;
+    flags_add_nvc<SZ>(s, d, r);
+    cpu68k.x = cpu68k.c;
+    cpu68k.not_z = r & size_mask<SZ>();
+    return r;
+}
+// SUB, SUBI, SUBQ.
+template <int SZ> inline uint32_t do_sub(uint32_t s, uint32_t d) {
+    uint32_t r = d - s;
+    flags_sub_nvc<SZ>(s, d, r);
+    cpu68k.x = cpu68k.c;
+    cpu68k.not_z = r & size_mask<SZ>();
+    return r;
+}
+// CMP: as SUB, X kept, nothing written.
+template <int SZ> inline void do_cmp(uint32_t s, uint32_t d) {
+    uint32_t r = d - s;
+    flags_sub_nvc<SZ>(s, d, r);
+    cpu68k.not_z = r & size_mask<SZ>();
+}
+// ADDX, SUBX: X in; Z is only ever cleared.
+template <int SZ> inline uint32_t do_addx(uint32_t s, uint32_t d) {
+    uint32_t r = d + s + x_bit();
+    flags_add_nvc<SZ>(s, d, r);
+    cpu68k.x = cpu68k.c;
+    cpu68k.not_z |= r & size_mask<SZ>();
+    return r;
+}
+template <int SZ> inline uint32_t do_subx(uint32_t s, uint32_t d) {
+    uint32_t r = d - s - x_bit();
+    flags_sub_nvc<SZ>(s, d, r);
+    cpu68k.x = cpu68k.c;
+    cpu68k.not_z |= r & size_mask<SZ>();
+    return r;
+}
+
+// ea,Dx
+template <int SZ, Mode M> inline void sem_add_ea_dn() {
+    uint32_t s = ea_read<SZ, M>(ry());
+    unsigned x = rx();
+    write_dn<SZ>(x, do_add<SZ>(s, cpu68k.d[x] & size_mask<SZ>()));
+}
+template <int SZ, Mode M> inline void sem_sub_ea_dn() {
+    uint32_t s = ea_read<SZ, M>(ry());
+    unsigned x = rx();
+    write_dn<SZ>(x, do_sub<SZ>(s, cpu68k.d[x] & size_mask<SZ>()));
+}
+template <int SZ, Mode M> inline void sem_cmp_ea_dn() {
+    uint32_t s = ea_read<SZ, M>(ry());
+    do_cmp<SZ>(s, cpu68k.d[rx()] & size_mask<SZ>());
+}
+
+// Dx,ea: the address is formed once, read, and written last.
+template <int SZ, Mode M> inline void sem_add_dn_ea() {
+    uint32_t s = cpu68k.d[rx()] & size_mask<SZ>();
+    Operand<SZ, M> op(ry());
+    op.write(do_add<SZ>(s, op.read()));
+}
+template <int SZ, Mode M> inline void sem_sub_dn_ea() {
+    uint32_t s = cpu68k.d[rx()] & size_mask<SZ>();
+    Operand<SZ, M> op(ry());
+    op.write(do_sub<SZ>(s, op.read()));
+}
+
+// ADDA, SUBA, CMPA: a word source counts sign-extended; Ax is read after the
+// source's register step.
+template <int SZ, Mode M> inline void sem_adda() {
+    uint32_t s = sext<SZ>(ea_read<SZ, M>(ry()));
+    cpu68k.a[rx()] += s;
+}
+template <int SZ, Mode M> inline void sem_suba() {
+    uint32_t s = sext<SZ>(ea_read<SZ, M>(ry()));
+    cpu68k.a[rx()] -= s;
+}
+template <int SZ, Mode M> inline void sem_cmpa() {
+    uint32_t s = sext<SZ>(ea_read<SZ, M>(ry()));
+    do_cmp<4>(s, cpu68k.a[rx()]);
+}
+
+// ADDX, SUBX Dy,Dx.
+template <int SZ> inline void sem_addx_reg() {
+    uint32_t s = cpu68k.d[ry()] & size_mask<SZ>();
+    unsigned x = rx();
+    write_dn<SZ>(x, do_addx<SZ>(s, cpu68k.d[x] & size_mask<SZ>()));
+}
+template <int SZ> inline void sem_subx_reg() {
+    uint32_t s = cpu68k.d[ry()] & size_mask<SZ>();
+    unsigned x = rx();
+    write_dn<SZ>(x, do_subx<SZ>(s, cpu68k.d[x] & size_mask<SZ>()));
+}
+
+// ADDX, SUBX -(Ay),-(Ax) (MS, MD: M_DEC or, for a byte on A7, M_DEC7).
+template <int SZ, Mode MS, Mode MD> inline void sem_addx_mem() {
+    uint32_t s = rd<SZ>(ea_addr<SZ, MS>(ry()));
+    uint32_t addr = ea_addr<SZ, MD>(rx());
+    wr<SZ>(addr, do_addx<SZ>(s, rd<SZ>(addr)));
+}
+template <int SZ, Mode MS, Mode MD> inline void sem_subx_mem() {
+    uint32_t s = rd<SZ>(ea_addr<SZ, MS>(ry()));
+    uint32_t addr = ea_addr<SZ, MD>(rx());
+    wr<SZ>(addr, do_subx<SZ>(s, rd<SZ>(addr)));
+}
+
+// CMPM (Ay)+,(Ax)+ (M_INC or M_INC7).
+template <int SZ, Mode MS, Mode MD> inline void sem_cmpm() {
+    uint32_t s = rd<SZ>(ea_addr<SZ, MS>(ry()));
+    uint32_t d = rd<SZ>(ea_addr<SZ, MD>(rx()));
+    do_cmp<SZ>(s, d);
+}
+
+}  // namespace m68k

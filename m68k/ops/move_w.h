@@ -1,0 +1,3 @@
+// MOVE semantics, shared by the three sizes.
+#pragma once
+#include "move.h"
