@@ -83,76 +83,72 @@ template <int SZ> inline uint32_t do_subx(uint32_t s, uint32_t d) {
 }
 
 // ea,Dx
-template <int SZ, Mode M> inline void sem_add_ea_dn() {
-    uint32_t s = ea_read<SZ, M>(ry());
-    unsigned x = rx();
+template <int SZ, Mode M> inline void sem_add_ea_dn(unsigned x, unsigned y) {
+    uint32_t s = ea_read<SZ, M>(y);
     write_dn<SZ>(x, do_add<SZ>(s, cpu68k.d[x] & size_mask<SZ>()));
 }
-template <int SZ, Mode M> inline void sem_sub_ea_dn() {
-    uint32_t s = ea_read<SZ, M>(ry());
-    unsigned x = rx();
+template <int SZ, Mode M> inline void sem_sub_ea_dn(unsigned x, unsigned y) {
+    uint32_t s = ea_read<SZ, M>(y);
     write_dn<SZ>(x, do_sub<SZ>(s, cpu68k.d[x] & size_mask<SZ>()));
 }
-template <int SZ, Mode M> inline void sem_cmp_ea_dn() {
-    uint32_t s = ea_read<SZ, M>(ry());
-    do_cmp<SZ>(s, cpu68k.d[rx()] & size_mask<SZ>());
+template <int SZ, Mode M> inline void sem_cmp_ea_dn(unsigned x, unsigned y) {
+    uint32_t s = ea_read<SZ, M>(y);
+    do_cmp<SZ>(s, cpu68k.d[x] & size_mask<SZ>());
 }
 
 // Dx,ea: the address is formed once, read, and written last.
-template <int SZ, Mode M> inline void sem_add_dn_ea() {
-    uint32_t s = cpu68k.d[rx()] & size_mask<SZ>();
-    Operand<SZ, M> op(ry());
+template <int SZ, Mode M> inline void sem_add_dn_ea(unsigned x, unsigned y) {
+    uint32_t s = cpu68k.d[x] & size_mask<SZ>();
+    Operand<SZ, M> op(y);
     op.write(do_add<SZ>(s, op.read()));
 }
-template <int SZ, Mode M> inline void sem_sub_dn_ea() {
-    uint32_t s = cpu68k.d[rx()] & size_mask<SZ>();
-    Operand<SZ, M> op(ry());
+template <int SZ, Mode M> inline void sem_sub_dn_ea(unsigned x, unsigned y) {
+    uint32_t s = cpu68k.d[x] & size_mask<SZ>();
+    Operand<SZ, M> op(y);
     op.write(do_sub<SZ>(s, op.read()));
 }
 
 // ADDA, SUBA, CMPA: a word source counts sign-extended; Ax is read after the
 // source's register step.
-template <int SZ, Mode M> inline void sem_adda() {
-    uint32_t s = sext<SZ>(ea_read<SZ, M>(ry()));
-    cpu68k.a[rx()] += s;
+template <int SZ, Mode M> inline void sem_adda(unsigned x, unsigned y) {
+    uint32_t s = sext<SZ>(ea_read<SZ, M>(y));
+    cpu68k.a[x] += s;
 }
-template <int SZ, Mode M> inline void sem_suba() {
-    uint32_t s = sext<SZ>(ea_read<SZ, M>(ry()));
-    cpu68k.a[rx()] -= s;
+template <int SZ, Mode M> inline void sem_suba(unsigned x, unsigned y) {
+    uint32_t s = sext<SZ>(ea_read<SZ, M>(y));
+    cpu68k.a[x] -= s;
 }
-template <int SZ, Mode M> inline void sem_cmpa() {
-    uint32_t s = sext<SZ>(ea_read<SZ, M>(ry()));
-    do_cmp<4>(s, cpu68k.a[rx()]);
+template <int SZ, Mode M> inline void sem_cmpa(unsigned x, unsigned y) {
+    uint32_t s = sext<SZ>(ea_read<SZ, M>(y));
+    do_cmp<4>(s, cpu68k.a[x]);
 }
 
 // ADDX, SUBX Dy,Dx.
-template <int SZ> inline void sem_addx_reg() {
-    uint32_t s = cpu68k.d[ry()] & size_mask<SZ>();
-    unsigned x = rx();
+template <int SZ> inline void sem_addx_reg(unsigned x, unsigned y) {
+    uint32_t s = cpu68k.d[y] & size_mask<SZ>();
     write_dn<SZ>(x, do_addx<SZ>(s, cpu68k.d[x] & size_mask<SZ>()));
 }
-template <int SZ> inline void sem_subx_reg() {
-    uint32_t s = cpu68k.d[ry()] & size_mask<SZ>();
-    unsigned x = rx();
+template <int SZ> inline void sem_subx_reg(unsigned x, unsigned y) {
+    uint32_t s = cpu68k.d[y] & size_mask<SZ>();
     write_dn<SZ>(x, do_subx<SZ>(s, cpu68k.d[x] & size_mask<SZ>()));
 }
 
 // ADDX, SUBX -(Ay),-(Ax) (MS, MD: M_DEC or, for a byte on A7, M_DEC7).
-template <int SZ, Mode MS, Mode MD> inline void sem_addx_mem() {
-    uint32_t s = rd<SZ>(ea_addr<SZ, MS>(ry()));
-    uint32_t addr = ea_addr<SZ, MD>(rx());
+template <int SZ, Mode MS, Mode MD> inline void sem_addx_mem(unsigned x, unsigned y) {
+    uint32_t s = rd<SZ>(ea_addr<SZ, MS>(y));
+    uint32_t addr = ea_addr<SZ, MD>(x);
     wr<SZ>(addr, do_addx<SZ>(s, rd<SZ>(addr)));
 }
-template <int SZ, Mode MS, Mode MD> inline void sem_subx_mem() {
-    uint32_t s = rd<SZ>(ea_addr<SZ, MS>(ry()));
-    uint32_t addr = ea_addr<SZ, MD>(rx());
+template <int SZ, Mode MS, Mode MD> inline void sem_subx_mem(unsigned x, unsigned y) {
+    uint32_t s = rd<SZ>(ea_addr<SZ, MS>(y));
+    uint32_t addr = ea_addr<SZ, MD>(x);
     wr<SZ>(addr, do_subx<SZ>(s, rd<SZ>(addr)));
 }
 
 // CMPM (Ay)+,(Ax)+ (M_INC or M_INC7).
-template <int SZ, Mode MS, Mode MD> inline void sem_cmpm() {
-    uint32_t s = rd<SZ>(ea_addr<SZ, MS>(ry()));
-    uint32_t d = rd<SZ>(ea_addr<SZ, MD>(rx()));
+template <int SZ, Mode MS, Mode MD> inline void sem_cmpm(unsigned x, unsigned y) {
+    uint32_t s = rd<SZ>(ea_addr<SZ, MS>(y));
+    uint32_t d = rd<SZ>(ea_addr<SZ, MD>(x));
     do_cmp<SZ>(s, d);
 }
 

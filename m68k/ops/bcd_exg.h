@@ -33,25 +33,27 @@ inline uint32_t do_sbcd(uint32_t s, uint32_t d) {
     return r;
 }
 
-template <bool ADD> inline void sem_bcd_reg() {
-    uint32_t s = cpu68k.d[ry()] & 0xFF;
-    unsigned x = rx();
+template <bool ADD> inline void sem_bcd_reg(unsigned x, unsigned y) {
+    uint32_t s = cpu68k.d[y] & 0xFF;
     uint32_t d = cpu68k.d[x] & 0xFF;
     write_dn<1>(x, ADD ? do_abcd(s, d) : do_sbcd(s, d));
 }
 
 // -(Ay),-(Ax); MS, MD are M_DEC or, on A7, M_DEC7.
-template <bool ADD, Mode MS, Mode MD> inline void sem_bcd_mem() {
-    uint32_t s = rd8(ea_addr<1, MS>(ry()));
-    uint32_t addr = ea_addr<1, MD>(rx());
+template <bool ADD, Mode MS, Mode MD> inline void sem_bcd_mem(unsigned x, unsigned y) {
+    uint32_t s = rd8(ea_addr<1, MS>(y));
+    uint32_t addr = ea_addr<1, MD>(x);
     uint32_t d = rd8(addr);
     wr8(addr, ADD ? do_abcd(s, d) : do_sbcd(s, d));
 }
 
-inline void sem_exg(uint32_t& a, uint32_t& b) {
+inline void exchange(uint32_t& a, uint32_t& b) {
     uint32_t t = a;
     a = b;
     b = t;
 }
+inline void sem_exg_dn_dn(unsigned x, unsigned y) { exchange(cpu68k.d[x], cpu68k.d[y]); }
+inline void sem_exg_an_an(unsigned x, unsigned y) { exchange(cpu68k.a[x], cpu68k.a[y]); }
+inline void sem_exg_dn_an(unsigned x, unsigned y) { exchange(cpu68k.d[x], cpu68k.a[y]); }
 
 }  // namespace m68k

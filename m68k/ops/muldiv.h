@@ -18,10 +18,9 @@ inline int32_t muls_bit_changes(uint32_t s32) {
     return (s32 & 0x80000000u) ? changes : changes - 1;
 }
 
-template <Mode M> inline void sem_mulu() {
-    uint32_t s = ea_read<2, M>(ry());
+template <Mode M> inline void sem_mulu(unsigned x, unsigned y) {
+    uint32_t s = ea_read<2, M>(y);
     charge(2 * std::popcount(s));
-    unsigned x = rx();
     uint32_t p = (cpu68k.d[x] & 0xFFFF) * s;
     cpu68k.d[x] = p;
     cpu68k.n = p >> 24;
@@ -30,10 +29,9 @@ template <Mode M> inline void sem_mulu() {
     cpu68k.c = 0;
 }
 
-template <Mode M> inline void sem_muls() {
-    uint32_t s = sext<2>(ea_read<2, M>(ry()));
+template <Mode M> inline void sem_muls(unsigned x, unsigned y) {
+    uint32_t s = sext<2>(ea_read<2, M>(y));
     charge(2 * muls_bit_changes(s));
-    unsigned x = rx();
     uint32_t p = (uint32_t)((int32_t)(int16_t)(uint16_t)cpu68k.d[x] * (int32_t)s);
     cpu68k.d[x] = p;
     cpu68k.n = p >> 24;
@@ -45,13 +43,12 @@ template <Mode M> inline void sem_muls() {
 // A quotient that does not fit: V set, the register and the other flags kept.
 inline void div_overflow() { cpu68k.v = 0x80; }
 
-template <Mode M> inline void sem_divu() {
-    uint32_t s = ea_read<2, M>(ry());
+template <Mode M> inline void sem_divu(unsigned x, unsigned y) {
+    uint32_t s = ea_read<2, M>(y);
     if (s == 0) {
         cpu68k_exception_trap(5);
         return;
     }
-    unsigned x = rx();
     uint32_t dividend = cpu68k.d[x];
     uint32_t q = dividend / s;
     uint32_t r = dividend % s;
@@ -66,13 +63,12 @@ template <Mode M> inline void sem_divu() {
     cpu68k.c = 0;
 }
 
-template <Mode M> inline void sem_divs() {
-    int32_t s = (int32_t)(int16_t)(uint16_t)ea_read<2, M>(ry());
+template <Mode M> inline void sem_divs(unsigned x, unsigned y) {
+    int32_t s = (int32_t)(int16_t)(uint16_t)ea_read<2, M>(y);
     if (s == 0) {
         cpu68k_exception_trap(5);
         return;
     }
-    unsigned x = rx();
     int32_t dividend = (int32_t)cpu68k.d[x];
     // -2^31 / -1 is 2^31: it overflows 16 bits like any other large quotient
     // (and would trap the host's division).
