@@ -8,77 +8,29 @@ namespace m68k {
 
 inline uint32_t x_bit() { return (cpu68k.x >> 8) & 1; }
 
-// N, V, C of r = d + s (+ X); Z is left to the caller.
-template <int SZ> inline void flags_add_nvc(uint32_t s, uint32_t d, uint32_t r) {
-    uint32_t ov = (s ^ r) & (d ^ r);
-    if constexpr (SZ == 1) {
-        cpu68k.n = r;
-        cpu68k.v = ov;
-        cpu68k.c = r;
-    } else if constexpr (SZ == 2) {
-        cpu68k.n = r >> 8;
-        cpu68k.v = ov >> 8;
-        cpu68k.c = r >> 8;
-    } else {
-        cpu68k.n = r >> 24;
-        cpu68k.v = ov >> 24;
-        cpu68k.c = ((s & d) | (~r & (s | d))) >> 23;
-    }
-}
-
-// N, V, C of r = d - s (- X).
-template <int SZ> inline void flags_sub_nvc(uint32_t s, uint32_t d, uint32_t r) {
-    uint32_t ov = (s ^ d) & (r ^ d);
-    if constexpr (SZ == 1) {
-        cpu68k.n = r;
-        cpu68k.v = ov;
-        cpu68k.c = r;
-    } else if constexpr (SZ == 2) {
-        cpu68k.n = r >> 8;
-        cpu68k.v = ov >> 8;
-        cpu68k.c = r >> 8;
-    } else {
-        cpu68k.n = r >> 24;
-        cpu68k.v = ov >> 24;
-        cpu68k.c = ((s & r) | (~d & (s | r))) >> 23;
-    }
-}
-
 // ADD, ADDI, ADDQ: all five flags, X = C.
 template <int SZ> inline uint32_t do_add(uint32_t s, uint32_t d) {
     uint32_t r = d + s;
-    flags_add_nvc<SZ>(s, d, r);
-    cpu68k.x = cpu68k.c;
-    cpu68k.not_z = r & size_mask<SZ>();
+    set_add<SZ>(s, d, r);
     return r;
 }
 // SUB, SUBI, SUBQ.
 template <int SZ> inline uint32_t do_sub(uint32_t s, uint32_t d) {
     uint32_t r = d - s;
-    flags_sub_nvc<SZ>(s, d, r);
-    cpu68k.x = cpu68k.c;
-    cpu68k.not_z = r & size_mask<SZ>();
+    set_sub<SZ>(s, d, r);
     return r;
 }
 // CMP: as SUB, X kept, nothing written.
-template <int SZ> inline void do_cmp(uint32_t s, uint32_t d) {
-    uint32_t r = d - s;
-    flags_sub_nvc<SZ>(s, d, r);
-    cpu68k.not_z = r & size_mask<SZ>();
-}
+template <int SZ> inline void do_cmp(uint32_t s, uint32_t d) { set_cmp<SZ>(s, d, d - s); }
 // ADDX, SUBX: X in; Z is only ever cleared.
 template <int SZ> inline uint32_t do_addx(uint32_t s, uint32_t d) {
     uint32_t r = d + s + x_bit();
-    flags_add_nvc<SZ>(s, d, r);
-    cpu68k.x = cpu68k.c;
-    cpu68k.not_z |= r & size_mask<SZ>();
+    set_addx<SZ>(s, d, r);
     return r;
 }
 template <int SZ> inline uint32_t do_subx(uint32_t s, uint32_t d) {
     uint32_t r = d - s - x_bit();
-    flags_sub_nvc<SZ>(s, d, r);
-    cpu68k.x = cpu68k.c;
-    cpu68k.not_z |= r & size_mask<SZ>();
+    set_subx<SZ>(s, d, r);
     return r;
 }
 
