@@ -21,8 +21,8 @@ struct Rng {
     }
 };
 
-constexpr int kStepsPerModel = 60000;
-constexpr int kRunsPerModel = 300;
+constexpr int kStepsPerModel = 120000;
+constexpr int kRunsPerModel = 600;
 
 uint64_t mix(uint64_t h, uint32_t v) { return (h ^ v) * 0x100000001B3ull; }
 
