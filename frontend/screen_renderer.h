@@ -1,0 +1,138 @@
+// The game picture on screen: upload (turned, through the brightness and
+// gamma table), placement (aspect mode, integer scaling, zoom) and drawing,
+// plain or through the CRT effect (sharp pre-scale, glow, scanlines, mask,
+// curved and vignetted mesh); also the wallpaper around the picture.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game_adapter.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace vl {
+
+struct DisplaySettings {
+    std::string orientation = "auto";     // "auto", "tate", "yoko"
+    std::string aspect_mode = "original";  // "original", "square", "stretch"
+    bool integer_scaling = true;
+    std::string filter = "nearest";  // "nearest", "linear", "sharp"
+    bool vsync = true;
+    bool fullscreen = false;
+    bool crt = false;
+    double scanlines = 0.45;
+    double curvature = 0.0;
+    std::string mask = "none";  // "none", "aperture", "shadow"
+    double mask_strength = 0.35;
+    double glow = 0.0;
+    double brightness = 1.0;
+    double gamma = 1.0;
+    double zoom = 1.0;
+    std::string border = "theme";  // "theme", "black", "image"
+    std::string wallpaper;
+};
+
+// The numbers of the display settings as the renderer uses them. They come
+// from a file the user can edit, so each is held to a sane range (a NaN takes
+// the default): the picture degrades instead of the conversions going wrong.
+struct DisplayNumbers {
+    double scanlines, curvature, mask_strength, glow, brightness, gamma, zoom;
+};
+DisplayNumbers sane_display_numbers(const DisplaySettings& d);
+
+struct ScreenRect {
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const ScreenRect&) const = default;
+};
+
+// Rotation in degrees for an orientation setting and the game's native one.
+int effective_rotation(const std::string& orientation, int native_rotation);
+
+// Brightness and gamma table: (i/255)^(1/gamma) * brightness * 255 + 0.5,
+// clamped to [0, 255].
+void build_lut(uint8_t lut[256], double brightness, double gamma);
+
+// Scanline profile: 4 texels per source line (dark, bright, bright, dark),
+// opaque greys as ARGB8888 words.
+std::vector<uint32_t> scanline_texels(int src_lines, double depth);
+
+// Phosphor mask of w x h texels (ARGB8888): "aperture" columns, or the
+// shifted pattern for any other name, dimmed on odd rows for "shadow".
+std::vector<uint32_t> mask_texels(int w, int h, const std::string& mask, double strength);
+
+// Pre-scale factor of the "sharp" filter: ceil of the larger enlargement,
+// below 2 taken as 1, above 6 as 6.
+int sharp_factor(int dst_w, int dst_h, int tex_w, int tex_h);
+
+struct MeshVertex {
+    float x, y;
+    uint8_t r, g, b, a;
+    float u, v;
+};
+constexpr int kMeshCols = 33;
+constexpr int kMeshRows = 25;
+// The curved, vignetted grid through which the CRT picture is drawn:
+// 825 vertices and 4,608 indices.
+void crt_mesh(const ScreenRect& dst, double curvature, double opacity,
+              std::vector<MeshVertex>& vertices, std::vector<int>& indices);
+
+// Largest CRT composition and mask (per side and in total); a larger picture
+// (a zoomed one on a big screen) is drawn plainly.
+constexpr int kCrtMaxSide = 8192;
+constexpr int64_t kCrtMaxPixels = int64_t(4096) * 4096;
+// Largest wallpaper accepted, in pixels per side and in total.
+constexpr int kWallpaperMaxSide = 16384;
+constexpr int64_t kWallpaperMaxPixels = int64_t(40) << 20;
+
+class ScreenRenderer {
+public:
+    DisplaySettings display;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* game_tex = nullptr;
+    SDL_Texture* sharp_tex = nullptr;
+    SDL_Texture* crt_tex = nullptr;
+    SDL_Texture* scan_tex = nullptr;
+    SDL_Texture* mask_tex = nullptr;
+    SDL_Texture* glow_tex = nullptr;
+    int32_t tex_w = 0, tex_h = 0;
+    int32_t rotation = 0;
+    int32_t src_lines = 0;
+    std::vector<uint32_t> pixels;
+    uint8_t lut[256] = {};
+    bool lut_valid = false;
+    double lut_brightness = -1.0, lut_gamma = -1.0;
+    int32_t sharp_w = 0, sharp_h = 0;
+    int32_t crt_w = 0, crt_h = 0;
+    int32_t scan_lines_key = 0;
+    int32_t mask_w = -1, mask_h = 0;
+    double scan_depth_key = -1.0;
+    std::string mask_name_key;
+    double mask_depth_key = -1.0;
+    bool rotated = false;
+    bool scan_rotated_key = false;
+    SDL_Texture* wallpaper_tex = nullptr;
+    std::string wallpaper_key;
+    double frame_aspect = 4.0 / 3.0;
+    std::string wallpaper_error;  // why the last wallpaper was refused; empty when none
+
+    ScreenRenderer() = default;
+    ScreenRenderer(const ScreenRenderer&) = delete;
+    ScreenRenderer& operator=(const ScreenRenderer&) = delete;
+    // Textures are left to the renderer, which frees them when destroyed.
+
+    bool set_renderer(SDL_Renderer* r);
+    int effective_rotation(int native_rotation) const;
+    void upload_frame(const VideoFrame& frame, int native_rotation);
+    void recreate_game_texture();
+    ScreenRect layout(int ow, int oh) const;
+    SDL_Texture* wallpaper_texture(SDL_Renderer* r);
+    void draw(const ScreenRect& dst, double opacity);
+
+    // The CPU half of upload_frame: turns the frame into `pixels` through the
+    // table and sets the sizes; true when the texture size changed.
+    bool convert_frame(const VideoFrame& frame, int native_rotation);
+};
+
+}  // namespace vl
