@@ -24,7 +24,13 @@ using namespace sftest;
 
 namespace {
 
-constexpr int kCases = 12000;  // per operation and rounding mode
+// per operation and rounding mode; fewer under the sanitizers, which run
+// the same code many times slower
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kCases = 3000;
+#else
+constexpr int kCases = 12000;
+#endif
 const int host_round[4] = {FE_TONEAREST, FE_TOWARDZERO, FE_DOWNWARD, FE_UPWARD};
 
 // x86 keeps the exception bits at the same places as sf_exception_flags.

@@ -88,8 +88,8 @@ inline int64_t gen_i64(Rng& r) {
     case 0: return 0;
     case 1: return INT64_MIN;
     case 2: return INT64_MAX;
-    case 3: return (int64_t)(1ull << r.below(64)) - (int64_t)r.below(3) + 1;
-    case 4: return -(int64_t)(1ull << r.below(63)) + (int64_t)r.below(3) - 1;
+    case 3: return (int64_t)((1ull << r.below(64)) - r.below(3) + 1);
+    case 4: return (int64_t)(0 - (1ull << r.below(64)) + r.below(3) - 1);
     default: {
         int bits = 1 + r.below(64);
         uint64_t v = bits == 64 ? r.next() : (r.next() & ((1ull << bits) - 1));
