@@ -28,7 +28,8 @@
 //   loading a slot:  recording -> stop(keep) + "Recording stopped (a state was
 //       loaded)"; playback -> recorder.rec_state = RecState::None.
 //
-// Toasts come back as records (error or information) for the caller to show.
+// Toasts come back as records for the caller to show in order (error ->
+// level 1, else information, level 0).
 #pragma once
 #include <cstddef>
 #include <cstdint>
