@@ -1,6 +1,8 @@
 // The software floating point against vectors from the exact-rational oracle
-// (tools/sforacle): the 128-bit format, which the host cannot compute, and
-// tininess detected before rounding, which the host does not offer.
+// (tools/sforacle): the 128-bit format, which the host cannot compute,
+// tininess detected before rounding, which the host does not offer, and the
+// narrower formats in the host's own modes, which holds the oracle itself
+// against the hardware comparisons.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -76,6 +78,15 @@ std::map<std::string, Handler> handlers() {
     h["f128_eq_signaling"] = [](const Args& a) { return outb(sf_f128_eq_signaling(Q(0), Q(1))); };
     h["f128_le_quiet"] = [](const Args& a) { return outb(sf_f128_le_quiet(Q(0), Q(1))); };
     h["f128_lt_quiet"] = [](const Args& a) { return outb(sf_f128_lt_quiet(Q(0), Q(1))); };
+    h["f32_add"] = [](const Args& a) { return out32(sf_f32_add((uint32_t)H(0), (uint32_t)H(1))); };
+    h["f32_rem"] = [](const Args& a) { return out32(sf_f32_rem((uint32_t)H(0), (uint32_t)H(1))); };
+    h["f32_sqrt"] = [](const Args& a) { return out32(sf_f32_sqrt((uint32_t)H(0))); };
+    h["f64_add"] = [](const Args& a) { return out64(sf_f64_add(H(0), H(1))); };
+    h["f64_rem"] = [](const Args& a) { return out64(sf_f64_rem(H(0), H(1))); };
+    h["f64_sqrt"] = [](const Args& a) { return out64(sf_f64_sqrt(H(0))); };
+    h["x80_add"] = [](const Args& a) { return outx(sf_x80_add(X(0), X(1))); };
+    h["x80_rem"] = [](const Args& a) { return outx(sf_x80_rem(X(0), X(1))); };
+    h["x80_sqrt"] = [](const Args& a) { return outx(sf_x80_sqrt(X(0))); };
     h["f32_mul"] = [](const Args& a) { return out32(sf_f32_mul((uint32_t)H(0), (uint32_t)H(1))); };
     h["f32_div"] = [](const Args& a) { return out32(sf_f32_div((uint32_t)H(0), (uint32_t)H(1))); };
     h["f64_mul"] = [](const Args& a) { return out64(sf_f64_mul(H(0), H(1))); };

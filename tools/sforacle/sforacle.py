@@ -504,14 +504,18 @@ def main():
         for kind in ("eq", "le", "lt", "eq_signaling", "le_quiet", "lt_quiet"):
             r, f = op_compare(q, kind, a, b, 0)
             emit("f128_" + kind, 0, [q.text(a), q.text(b)], "%d" % r, f)
-    # tininess before rounding where the host cannot help
-    for mode in (4, 5, 6, 7):
+    # the narrower formats: tininess before rounding, which the host cannot
+    # give, and (modes 0-3) the same rounding the host checks, so that the
+    # oracle itself is held against the hardware
+    for mode in range(8):
         for fmt in (F32, F64, X80):
             for _ in range(n // 4):
                 a, b = gen_pair(rng, fmt)
-                for name, fn in (("mul", op_mul), ("div", op_div)):
+                for name, fn in (("add", op_add), ("mul", op_mul), ("div", op_div), ("rem", op_rem)):
                     r, f = fn(fmt, a, b, mode)
                     emit(fmt.name + "_" + name, mode, [fmt.text(a), fmt.text(b)], res_text(fmt, r), f)
+                r, f = op_sqrt(fmt, a, mode)
+                emit(fmt.name + "_sqrt", mode, [fmt.text(a)], res_text(fmt, r), f)
     with open(args.out, "w") as fh:
         fh.write("\n".join(lines) + "\n")
 
