@@ -533,6 +533,56 @@ INSTANTIATE_TEST_SUITE_P(X87, ReducedPrecision,
                              return i.param.precision == 64 ? std::string("Double") : std::string("Single");
                          });
 
+// Non-canonical extended encodings beside the x87 unit.  Where the unit
+// accepts them (pseudo-denormals) the results agree; where it refuses them
+// with invalid (unnormals, pseudo-infinities), we read the bits instead, as
+// the operations direct: each such case is named here with both answers.
+TEST(NonCanonicalVsX87, PseudoDenormalsAgree) {
+    const sf_x80 cases[][2] = {{{0, 0x8000000000000000ull}, {0, 0x8000000000000000ull}},
+                               {{0, 0x8000000000000001ull}, {0, 0x8000000000000001ull}},
+                               {{0, 0x8000000000000000ull}, {0x0001, 0x8000000000000000ull}}};
+    for (const auto& c : cases) {
+        feclearexcept(FE_ALL_EXCEPT);
+        volatile long double x = as_ld(c[0]), y = as_ld(c[1]);
+        sf_x80 h = x80_of(x + y);
+        uint8_t hf = host_flags();
+        sf_reset(0);
+        sf_x80 s = sf_x80_add(c[0], c[1]);
+        EXPECT_EQ(s.sign_exp, h.sign_exp) << hex_x80(c[0]);
+        EXPECT_EQ(s.significand, h.significand) << hex_x80(c[0]);
+        EXPECT_EQ(sf_exception_flags, hf) << hex_x80(c[0]);
+    }
+}
+
+TEST(NonCanonicalVsX87, UnnormalsAndPseudoInfinitiesDiffer) {
+    const sf_x80 one = {0x3FFF, 0x8000000000000000ull};
+    const sf_x80 unnormal_one = {0x4000, 0x4000000000000000ull};
+    const sf_x80 pseudo_inf = {0x7FFF, 0};
+    // unnormal 1.0 + 1.0: the unit gives the default NaN and invalid; we add
+    // the aligned bits and get 2.0
+    feclearexcept(FE_ALL_EXCEPT);
+    volatile long double x = as_ld(unnormal_one), y = as_ld(one);
+    long double r = x + y;
+    EXPECT_TRUE(sf_x80_is_nan(x80_of(r)));
+    EXPECT_EQ(host_flags() & SF_FLAG_INVALID, SF_FLAG_INVALID);
+    sf_reset(0);
+    sf_x80 s = sf_x80_add(unnormal_one, one);
+    EXPECT_EQ(s.sign_exp, 0x4000);
+    EXPECT_EQ(s.significand, 0x8000000000000000ull);
+    EXPECT_EQ(sf_exception_flags, 0);
+    // pseudo-infinity to single: the unit gives a NaN and invalid; for us an
+    // all-ones exponent with a zero fraction is an infinity whatever the
+    // integer bit
+    feclearexcept(FE_ALL_EXCEPT);
+    volatile long double p = as_ld(pseudo_inf);
+    float f = (float)p;
+    EXPECT_NE(bits_of(f), 0x7F800000u);
+    EXPECT_EQ(host_flags() & SF_FLAG_INVALID, SF_FLAG_INVALID);
+    sf_reset(0);
+    EXPECT_EQ(sf_x80_to_f32(pseudo_inf), 0x7F800000u);
+    EXPECT_EQ(sf_exception_flags, 0);
+}
+
 }  // namespace
 
 #endif
