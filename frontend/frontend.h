@@ -1,0 +1,216 @@
+// The application object: owns the game adapter and every front-end service,
+// runs start-up, the main loop and shutdown, and carries the play operations
+// that the menu pages call.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "audio_out.h"
+#include "frontend_logic.h"
+#include "gadgets.h"
+#include "game_adapter.h"
+#include "gfx.h"
+#include "input.h"
+#include "menu.h"
+#include "recording.h"
+#include "save_states.h"
+#include "screen_renderer.h"
+#include "settings.h"
+#include "theme.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+union SDL_Event;
+
+namespace vl {
+
+class Frontend {
+public:
+    enum class Mode : int32_t { NoContent = 0, MainMenu = 1, Playing = 2, Paused = 3, ArrangeGadgets = 4 };
+    using RecState = vl::RecState;
+
+    static constexpr size_t kHotkeyCount = 5;
+    static constexpr int kAudioBlockFrames = 8192;
+    static constexpr size_t kRecordingMaxBytes = size_t(64) << 20;
+    static constexpr uint32_t kNvSaveEveryMs = 60000;
+    static constexpr uint32_t kCursorHideMs = 2500;
+
+    std::unique_ptr<GameAdapter> adapter;
+    AppConfig config{"{}", "1.0"};
+    GameInfo info;
+    GameCapabilities caps;
+    RomRequirement rom;
+    std::vector<InputAction> actions;
+    size_t game_action_count = 0;
+    Settings settings;
+    std::vector<Theme> themes;
+    Gfx gfx;
+    ScreenRenderer screen;
+    AudioOut audio;
+    Input input;
+    SaveStates saves;
+    Gadgets gadgets;
+    Menu menu;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    Mode mode = Mode::NoContent;
+    bool running = true;
+    bool loaded = false;
+    std::string data_dir;
+    std::string content_path;
+    std::string last_load_error;
+    std::string theme_id = "arcade_gold";
+    std::vector<uint8_t> held;
+    std::vector<uint8_t> game_input;
+    std::vector<uint8_t> hotkey_prev;
+    uint64_t frame_count = 0;
+    double playtime = 0.0;
+    double ui_clock = 0.0;
+    bool feature_save_states = false;
+    bool feature_rewind = false;
+    bool feature_gadgets = false;
+    bool feature_crt_shader = true;
+    bool feature_attract_preview = false;
+    bool feature_fast_forward = true;
+    bool autosave = true;
+    bool pause_on_focus_loss = true;
+    bool menu_preview_audio = false;
+    bool rewinding = false;
+    bool fast_forwarding = false;
+    int32_t ff_speed = 3;
+    int32_t arrange_index = 0;
+    double fps = 0.0;
+    double frame_ms = 0.0;
+    int32_t stats_frames = 0;
+    uint64_t stats_start = 0;
+    double stats_ms = 0.0;
+    std::vector<Toast> toasts;
+    ModalDialog modal;
+    uint32_t last_mouse_ticks = 0;
+    bool cursor_visible = true;
+    std::string capture_label;
+    size_t capture_action = 0;
+    // The recording state lives in the recorder; these name its parts.
+    Recorder recorder;
+    RecState& rec_state = recorder.rec_state;
+    std::vector<uint8_t>& rec_snapshot = recorder.rec_snapshot;
+    std::vector<uint8_t>& rec_bits = recorder.rec_bits;
+    size_t& rec_stride = recorder.rec_stride;
+    size_t& playback_frame = recorder.playback_frame;
+    double& rec_start_playtime = recorder.rec_start_playtime;
+    std::string& last_recording_path = recorder.last_recording_path;
+    RecordingEnv rec_env;
+
+    // --- beyond the shared members ---------------------------------------
+
+    // A fullscreen state forced for this run only (command-line switch, or
+    // the handheld default): it is shown but never written to the settings
+    // unless the user changes the setting during the run.
+    std::optional<bool> fullscreen_override;
+    std::optional<bool> fullscreen_stored;  // the user's own value when overridden
+    // The mode the arrange mode was entered from; leaving it returns there.
+    Mode arrange_return = Mode::Paused;
+    // Pause transition of the screen composition, 0 to 1.
+    double pause_transition = 0.0;
+
+    // Clock seam: the performance counter and its frequency (SDL's unless a
+    // test sets them), and SDL milliseconds.
+    std::function<uint64_t()> counter;
+    uint64_t counter_freq = 0;
+    std::function<uint32_t()> ticks_ms;
+
+    // Sample frames handed to the audio output (silent frames add none).
+    uint64_t audio_frames_queued = 0;
+
+    // Loop state of the running main loop.
+    FramePacer pacer;
+    uint64_t loop_prev = 0;
+    uint32_t last_nv = 0;
+    std::vector<UiEvent> events;
+
+    Frontend();
+    ~Frontend();
+    Frontend(const Frontend&) = delete;
+    Frontend& operator=(const Frontend&) = delete;
+
+    // Lifecycle
+    int init(int argc, char** argv);
+    void main_loop();
+    void shutdown();
+    // One pass of the main loop, split so that tests can drive it.
+    void begin_loop();
+    void loop_pass();
+    void handle_sdl_event(const SDL_Event& ev);
+    void finish_capture();
+    void run_tick();
+    void step_frame(bool use_input, bool audible);
+
+    // Settings
+    void load_settings();
+    void save_settings();
+    void apply_window_mode();
+    void toggle_fullscreen();
+
+    // Play operations
+    bool load_content(const std::string& path);
+    bool find_content(const std::string& arg);
+    void show_main_menu();
+    void start_game();
+    void open_pause_menu();
+    void resume_game();
+    void quit_to_main_menu();
+    void request_quit();
+    void save_to_slot(const std::string& slot);
+    void load_slot(const std::string& slot);
+    void take_screenshot();
+    void process_hotkeys();
+    void handle_ui_event(const UiEvent& event);
+    void enter_arrange_mode();
+    void leave_arrange_mode();
+
+    // Recordings
+    void start_recording();
+    bool stop_recording(bool keep);  // true when a file was written
+    bool play_recording(const std::string& path);
+
+    // Toasts and dialog
+    void toast(const std::string& text, int level);
+    void show_message(const std::string& title, const std::string& message);
+    void confirm(const std::string& title, const std::string& message, std::function<void()> on_yes,
+                 const std::string& yes_label);
+
+    // Screen composition
+    void draw_frame();
+    void draw_menu_screen(const Theme& theme);
+    void draw_play_screen(const Theme& theme);
+    void draw_theme_background(double dim);
+    void draw_title_banner(double x, double y, double max_width);
+    ScreenRect attract_preview_rect() const;
+    void draw_hint_bar(const std::vector<std::pair<std::string, std::string>>& hints);
+    void draw_capture_overlay();
+    void draw_dialog();
+    void draw_toasts();
+    // The hint bar glyph of an action ("select", "back", "navigate", "next", "size").
+    std::string hint_glyph(const std::string& action) const;
+
+    // Pages the application opens itself
+    std::unique_ptr<MenuPage> page_main();
+    std::unique_ptr<MenuPage> page_quick();
+    std::unique_ptr<MenuPage> page_nocontent();
+    std::unique_ptr<MenuPage> page_gadgets();
+
+    // Helpers
+    uint64_t now_counter() const;
+    uint64_t counter_frequency() const;
+    uint32_t now_ms() const;
+    bool picture_present() const { return screen.tex_w > 0; }
+    void pop_all_pages();
+    void refresh_picture();
+};
+
+}  // namespace vl

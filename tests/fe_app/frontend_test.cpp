@@ -1,0 +1,527 @@
+// The application object on SDL's dummy drivers with a stand-in game and an
+// injected clock: start-up, settings keys, pacing, fast-forward, rewind,
+// hotkeys, play operations and the arrange mode.
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "fake_adapter.h"
+#include "frontend.h"
+#include "platform.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using Mode = vl::Frontend::Mode;
+
+namespace {
+
+json read_json(const fs::path& p) {
+    std::ifstream in(p);
+    if (!in) return json();
+    return json::parse(in, nullptr, false);
+}
+
+void write_text(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p) << text;
+}
+
+class App : public ::testing::Test {
+protected:
+    fs::path root;
+    fs::path game_file;
+    std::unique_ptr<vl::Frontend> fe;
+    fake::FakeAdapter* game = nullptr;
+    uint64_t clk = 0;  // milliseconds on the injected counter
+    std::set<int> keys;
+    bool started = false;
+
+    void SetUp() override {
+        static std::atomic<int> n{0};
+        root = fs::temp_directory_path() / ("zb_app_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
+        fs::create_directories(root / "home");
+        setenv("HOME", (root / "home").c_str(), 1);
+        setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        for (const char* v : {"APPIMAGE", "SteamDeck", "GAMESCOPE_WAYLAND_DISPLAY", "SteamGamepadUI"}) unsetenv(v);
+        game_file = root / "fake.zip";
+        write_text(game_file, "OK");
+    }
+
+    void TearDown() override {
+        if (fe && started) fe->shutdown();
+        fe.reset();
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+
+    fs::path data_dir() const { return fs::path(vl::pref_dir("fakegame")); }
+    fs::path settings_file() const { return data_dir() / "settings.json"; }
+
+    void write_settings(const json& j) { write_text(settings_file(), j.dump()); }
+
+    void start(std::vector<std::string> args, std::function<void(fake::FakeAdapter&)> tune = nullptr) {
+        auto a = std::make_unique<fake::FakeAdapter>();
+        if (tune) tune(*a);
+        game = a.get();
+        fe = std::make_unique<vl::Frontend>();
+        fe->adapter = std::move(a);
+        fe->config.profile_json = "{\"id\":\"fakegame\",\"theme\":\"arcade_gold\"}";
+        args.insert(args.begin(), "fake");
+        std::vector<char*> argv;
+        for (auto& s : args) argv.push_back(s.data());
+        ASSERT_EQ(fe->init(static_cast<int>(argv.size()), argv.data()), 0) << SDL_GetError();
+        started = true;
+        fe->counter = [this] { return clk; };
+        fe->counter_freq = 1000;
+        fe->ticks_ms = [this] { return static_cast<uint32_t>(clk); };
+        fe->input.key_down = [this](int sc) { return keys.count(sc) > 0; };
+    }
+    void start_with_game() { start({game_file.string()}); }
+
+    // One pass of the main loop at counter value t.
+    int pass_at(uint64_t t) {
+        const int before = game->frames_run;
+        clk = t;
+        fe->loop_pass();
+        return game->frames_run - before;
+    }
+    void play() {
+        fe->start_game();
+        fe->input.wait_for_release = false;
+        clk = 0;
+        fe->begin_loop();
+    }
+};
+
+TEST_F(App, StartupLoadsTheGameAndShowsTheMainMenu) {
+    start_with_game();
+    EXPECT_TRUE(fe->loaded);
+    EXPECT_EQ(fe->mode, Mode::MainMenu);
+    ASSERT_NE(fe->menu.top(), nullptr);
+    EXPECT_EQ(fe->menu.top()->title, "MAIN MENU");
+    EXPECT_EQ(fe->game_action_count, 7u);
+    ASSERT_EQ(fe->actions.size(), 12u);
+    const char* hot[] = {"fe.quicksave", "fe.quickload", "fe.screenshot", "fe.ffwd", "fe.rewind"};
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_EQ(fe->actions[7 + k].id, hot[k]);
+        ASSERT_FALSE(fe->input.bindings[7 + k].empty());
+    }
+    EXPECT_EQ(fe->input.bindings[7][0], (vl::Binding{vl::Binding::Key, SDL_SCANCODE_F5}));
+    EXPECT_EQ(fe->input.bindings[11][0], (vl::Binding{vl::Binding::Key, SDL_SCANCODE_BACKSPACE}));
+    EXPECT_EQ(game->nv_loads, 1);
+    EXPECT_EQ(read_json(settings_file())["content"]["path"], game_file.string());
+}
+
+TEST_F(App, NothingFoundShowsTheNoContentPageWhichIgnoresBack) {
+    start({});
+    EXPECT_FALSE(fe->loaded);
+    EXPECT_EQ(fe->mode, Mode::NoContent);
+    ASSERT_NE(fe->menu.top(), nullptr);
+    EXPECT_EQ(fe->menu.top()->title, "GAME FILES NEEDED");
+    EXPECT_EQ(fe->menu.top()->subtitle, "fake.zip (test set)");
+    fe->handle_ui_event({vl::UiEvent::Back});
+    fe->handle_ui_event({vl::UiEvent::Menu});
+    EXPECT_EQ(fe->menu.pages.size(), 1u);
+    EXPECT_FALSE(fe->modal.open);
+}
+
+TEST_F(App, SearchSkipsACandidateThatFailsAndTakesTheNext) {
+    write_text(root / "bad.zip", "BAD");
+    write_text(root / "home" / "Downloads" / "fake.zip", "OK");
+    start({(root / "bad.zip").string()});
+    EXPECT_TRUE(fe->loaded);
+    EXPECT_EQ(fe->content_path, (root / "home" / "Downloads" / "fake.zip").string());
+    ASSERT_GE(game->load_attempts.size(), 2u);
+    EXPECT_EQ(game->load_attempts[0], (root / "bad.zip").string());
+    EXPECT_TRUE(fe->last_load_error.empty());
+}
+
+TEST_F(App, FailedSearchKeepsTheLastLoadError) {
+    write_text(root / "bad.zip", "BAD");
+    start({(root / "bad.zip").string()});
+    EXPECT_EQ(fe->mode, Mode::NoContent);
+    EXPECT_EQ(fe->last_load_error, "bad.zip: not a game set");
+}
+
+TEST_F(App, PacingRunsAtMostThreeTicksAndDropsALongBacklog) {
+    start_with_game();
+    play();
+    EXPECT_EQ(pass_at(0), 1);
+    EXPECT_EQ(pass_at(10), 0);   // period 20 ms at 50 Hz
+    EXPECT_EQ(pass_at(20), 1);
+    EXPECT_EQ(pass_at(120), 3);  // five periods behind: three now
+    EXPECT_EQ(pass_at(125), 2);  // the rest of the backlog
+    EXPECT_EQ(pass_at(139), 0);
+    EXPECT_EQ(pass_at(2000), 1);  // a stall: the backlog is dropped
+    EXPECT_EQ(pass_at(2019), 0);
+    EXPECT_EQ(pass_at(2020), 1);
+}
+
+TEST_F(App, MainMenuRunsSilentAttractFrames) {
+    start_with_game();
+    fe->begin_loop();
+    EXPECT_EQ(pass_at(0), 1);
+    EXPECT_EQ(fe->audio_frames_queued, 0u);
+    EXPECT_EQ(game->inputs.back(), std::vector<uint8_t>(7, 0));
+    fe->menu_preview_audio = true;
+    EXPECT_EQ(pass_at(20), 1);
+    EXPECT_EQ(fe->audio_frames_queued, 735u);
+}
+
+TEST_F(App, FastForwardRunsSilentFramesAndPlayTimeOnePeriodPerTick) {
+    start_with_game();
+    play();
+    EXPECT_EQ(pass_at(0), 1);
+    EXPECT_EQ(fe->audio_frames_queued, 735u);
+    keys.insert(SDL_SCANCODE_TAB);
+    EXPECT_EQ(pass_at(20), 1);  // the hotkey is read after the tick
+    EXPECT_TRUE(fe->fast_forwarding);
+    const uint64_t heard = fe->audio_frames_queued;
+    const double pt = fe->playtime;
+    EXPECT_EQ(pass_at(40), 3);
+    EXPECT_EQ(fe->audio_frames_queued, heard);
+    EXPECT_NEAR(fe->playtime - pt, 1.0 / 50.0, 1e-12);
+    fe->ff_speed = 8;
+    EXPECT_EQ(pass_at(60), 8);
+    keys.clear();
+    EXPECT_EQ(pass_at(80), 8);  // released: the next tick is normal again
+    EXPECT_FALSE(fe->fast_forwarding);
+    EXPECT_EQ(pass_at(100), 1);
+    EXPECT_GT(fe->audio_frames_queued, heard);
+}
+
+TEST_F(App, FastForwardDoesNothingWhenSwitchedOff) {
+    start_with_game();
+    fe->feature_fast_forward = false;
+    play();
+    keys.insert(SDL_SCANCODE_TAB);
+    pass_at(0);
+    EXPECT_FALSE(fe->fast_forwarding);
+    EXPECT_EQ(pass_at(20), 1);
+}
+
+TEST_F(App, RewindRestoresTheNewestSnapshotAndRunsASilentFrame) {
+    write_settings({{"gameplay", {{"rewind", true}}}});
+    start_with_game();
+    ASSERT_TRUE(fe->feature_rewind);
+    ASSERT_TRUE(fe->saves.rewind_on);
+    play();
+    for (int i = 0; i < 10; ++i) pass_at(20u * i);  // frames 1..10; snapshots at 3, 6, 9
+    ASSERT_EQ(game->counter, 10u);
+    ASSERT_EQ(fe->saves.ring.size(), 3u);
+    keys.insert(SDL_SCANCODE_BACKSPACE);
+    pass_at(200);  // frame 11 runs, then the hotkey turns rewinding on
+    ASSERT_TRUE(fe->rewinding);
+    const uint64_t heard = fe->audio_frames_queued;
+    const double pt = fe->playtime;
+    EXPECT_EQ(pass_at(220), 1);
+    EXPECT_EQ(game->counter, 10u);  // snapshot 9, then one frame
+    EXPECT_EQ(game->inputs.back(), std::vector<uint8_t>(7, 0));
+    EXPECT_EQ(pass_at(240), 1);
+    EXPECT_EQ(game->counter, 7u);
+    EXPECT_EQ(pass_at(260), 1);
+    EXPECT_EQ(game->counter, 4u);
+    EXPECT_EQ(fe->audio_frames_queued, heard);
+    EXPECT_DOUBLE_EQ(fe->playtime, pt);
+    // The ring is empty: rewinding stops and no frame runs in that tick.
+    EXPECT_EQ(pass_at(280), 0);
+    EXPECT_EQ(game->counter, 4u);
+}
+
+TEST_F(App, RewindHeldDuringARecordingDoesNothing) {
+    write_settings({{"gameplay", {{"rewind", true}}}});
+    start_with_game();
+    play();
+    fe->start_recording();
+    ASSERT_EQ(fe->rec_state, vl::RecState::Recording);
+    keys.insert(SDL_SCANCODE_BACKSPACE);
+    pass_at(0);
+    EXPECT_FALSE(fe->rewinding);
+}
+
+TEST_F(App, SettingsAreClampedAndEveryKeyIsWrittenBack) {
+    write_settings({{"audio", {{"volume", 150}, {"latency", 3}}},
+                    {"gameplay", {{"ff_speed", 1}, {"rewind", true}}},
+                    {"display", {{"filter", "bilinear"}}}});
+    start({}, [](fake::FakeAdapter& a) { a.save_states = false; });
+    EXPECT_EQ(fe->audio.volume, 100);
+    EXPECT_EQ(fe->audio.latency, 2);
+    EXPECT_EQ(fe->ff_speed, 2);
+    EXPECT_EQ(fe->screen.display.filter, "nearest");
+    EXPECT_FALSE(fe->saves.rewind_on);  // no save states, no rewind
+    fe->save_settings();
+    const json s = read_json(settings_file());
+    for (const char* k : {"orientation", "aspect_mode", "integer_scaling", "filter", "vsync", "fullscreen", "crt",
+                          "scanlines", "curvature", "mask", "mask_strength", "glow", "brightness", "gamma", "zoom",
+                          "border", "wallpaper"})
+        EXPECT_TRUE(s["display"].contains(k)) << k;
+    EXPECT_EQ(s["audio"]["volume"], 100);
+    EXPECT_EQ(s["gameplay"]["rewind"], false);
+    EXPECT_EQ(s["ui"]["theme"], "arcade_gold");
+    EXPECT_TRUE(s["input"].is_object());
+    EXPECT_TRUE(s["gadgets"].is_object());
+    EXPECT_FALSE(s.contains("content"));  // nothing loaded, nothing remembered
+}
+
+TEST_F(App, VolumeBelowZeroAndSpeedAboveEightAreClamped) {
+    write_settings({{"audio", {{"volume", -5}}}, {"gameplay", {{"ff_speed", 20}}}});
+    start({});
+    EXPECT_EQ(fe->audio.volume, 0);
+    EXPECT_EQ(fe->ff_speed, 8);
+}
+
+TEST_F(App, CommandLineFullscreenIsNotStored) {
+    start({"--fullscreen"});
+    EXPECT_TRUE(fe->screen.display.fullscreen);
+    fe->save_settings();
+    EXPECT_FALSE(read_json(settings_file())["display"].contains("fullscreen"));
+}
+
+TEST_F(App, CommandLineWindowedKeepsTheStoredFullscreen) {
+    write_settings({{"display", {{"fullscreen", true}}}});
+    start({"--windowed"});
+    EXPECT_FALSE(fe->screen.display.fullscreen);
+    fe->save_settings();
+    EXPECT_EQ(read_json(settings_file())["display"]["fullscreen"], true);
+}
+
+TEST_F(App, HandheldDefaultIsNotStoredButAUserToggleIs) {
+    setenv("SteamDeck", "1", 1);
+    start({});
+    EXPECT_TRUE(fe->screen.display.fullscreen);
+    fe->save_settings();
+    EXPECT_FALSE(read_json(settings_file())["display"].contains("fullscreen"));
+    fe->toggle_fullscreen();  // the user's own choice is kept
+    EXPECT_EQ(read_json(settings_file())["display"]["fullscreen"], false);
+    unsetenv("SteamDeck");
+}
+
+TEST_F(App, HandheldWithAStoredValueStaysWindowed) {
+    setenv("SteamDeck", "1", 1);
+    write_settings({{"display", {{"fullscreen", false}}}});
+    start({});
+    EXPECT_FALSE(fe->screen.display.fullscreen);
+    unsetenv("SteamDeck");
+}
+
+TEST_F(App, EscapePausesAndBackOnThePausePageResumes) {
+    start_with_game();
+    play();
+    pass_at(0);
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+    fe->handle_sdl_event(e);
+    EXPECT_EQ(fe->mode, Mode::Paused);
+    EXPECT_TRUE(fe->events.empty());  // the router never saw it
+    ASSERT_NE(fe->menu.top(), nullptr);
+    EXPECT_EQ(fe->menu.top()->title, "PAUSED");
+    EXPECT_EQ(pass_at(20), 0);  // nothing runs while paused
+    fe->handle_ui_event({vl::UiEvent::Back});
+    EXPECT_EQ(fe->mode, Mode::Playing);
+    EXPECT_TRUE(fe->menu.empty());
+    EXPECT_TRUE(fe->input.wait_for_release);
+}
+
+TEST_F(App, QuickSaveOncePerPressAndQuickLoad) {
+    start_with_game();
+    play();
+    pass_at(0);
+    keys.insert(SDL_SCANCODE_F8);  // no quick slot yet
+    pass_at(20);
+    pass_at(40);
+    ASSERT_FALSE(fe->toasts.empty());
+    EXPECT_EQ(fe->toasts.back().text, "Quick slot is empty");
+    EXPECT_EQ(fe->toasts.size(), 1u);
+    keys.clear();
+    pass_at(60);
+    keys.insert(SDL_SCANCODE_F5);
+    pass_at(80);
+    const uint32_t saved = game->counter;
+    pass_at(100);
+    pass_at(120);
+    EXPECT_EQ(fe->toasts.back().text, "Quick save");
+    EXPECT_TRUE(fs::exists(data_dir() / "saves" / "slot_quick.vls"));
+    int quick_saves = 0;
+    for (const auto& t : fe->toasts) quick_saves += t.text == "Quick save";
+    EXPECT_EQ(quick_saves, 1);
+    keys.clear();
+    pass_at(140);
+    keys.insert(SDL_SCANCODE_F8);
+    pass_at(160);
+    EXPECT_EQ(fe->toasts.back().text, "Quick load");
+    EXPECT_EQ(game->counter, saved);  // restored and redrawn without a frame
+}
+
+TEST_F(App, ScreenshotsInOneSecondGetDistinctNames) {
+    start_with_game();
+    play();
+    pass_at(0);
+    fe->take_screenshot();
+    fe->take_screenshot();
+    std::vector<fs::path> shots;
+    for (const auto& e : fs::directory_iterator(data_dir() / "screenshots")) shots.push_back(e.path());
+    ASSERT_GE(shots.size(), 2u);
+    for (const auto& p : shots) {
+        std::ifstream in(p, std::ios::binary);
+        char magic[8] = {};
+        in.read(magic, 8);
+        EXPECT_EQ(std::string(magic + 1, 3), "PNG") << p;
+    }
+    EXPECT_EQ(fe->toasts.back().text, "Screenshot saved");
+}
+
+TEST_F(App, SavesAndScreenshotsDoNothingBeforeThePicture) {
+    start_with_game();
+    fe->mode = Mode::Playing;
+    fe->save_to_slot("quick");
+    fe->take_screenshot();
+    EXPECT_TRUE(fe->toasts.empty());
+    EXPECT_FALSE(fs::exists(data_dir() / "saves" / "slot_quick.vls"));
+}
+
+TEST_F(App, ReturningToTheMainMenuWhilePausedAutosaves) {
+    start_with_game();
+    play();
+    pass_at(0);
+    fe->open_pause_menu();
+    fe->quit_to_main_menu();
+    EXPECT_EQ(fe->mode, Mode::MainMenu);
+    EXPECT_TRUE(fs::exists(data_dir() / "saves" / "slot_auto.vls"));
+    EXPECT_EQ(fe->toasts.back().text, "Progress saved");
+}
+
+TEST_F(App, ArrangeModeFromTheMainMenuReturnsThere) {
+    start_with_game();
+    fe->begin_loop();
+    pass_at(0);  // an attract frame: frame_count is not zero
+    ASSERT_GT(fe->frame_count, 0u);
+    fe->menu.push(fe->page_gadgets());
+    // "Arrange Gadgets..." is the row after the toggles.
+    auto& items = fe->menu.top()->items;
+    auto it = std::find_if(items.begin(), items.end(), [](const vl::MenuItem& m) { return m.label == "Arrange Gadgets..."; });
+    ASSERT_NE(it, items.end());
+    fe->menu.top()->selected = static_cast<int32_t>(it - items.begin());
+    fe->handle_ui_event({vl::UiEvent::Accept});
+    EXPECT_EQ(fe->mode, Mode::ArrangeGadgets);
+    EXPECT_TRUE(fe->menu.empty());
+    fe->handle_ui_event({vl::UiEvent::Back});
+    EXPECT_EQ(fe->mode, Mode::MainMenu);
+    ASSERT_EQ(fe->menu.pages.size(), 2u);
+    EXPECT_EQ(fe->menu.pages[0]->title, "MAIN MENU");
+    EXPECT_EQ(fe->menu.pages[1]->title, "GADGETS");
+    // Nothing of the preview is ever taken for the player's game.
+    fe->quit_to_main_menu();
+    EXPECT_FALSE(fs::exists(data_dir() / "saves" / "slot_auto.vls"));
+}
+
+TEST_F(App, ArrangeModeFromThePauseMenuReturnsThere) {
+    start_with_game();
+    play();
+    pass_at(0);
+    fe->open_pause_menu();
+    fe->menu.push(fe->page_gadgets());
+    fe->enter_arrange_mode();
+    ASSERT_EQ(fe->mode, Mode::ArrangeGadgets);
+    auto& g = fe->gadgets.items[0];
+    g.x = 0.947;
+    fe->handle_ui_event({vl::UiEvent::Right, true});
+    EXPECT_DOUBLE_EQ(g.x, 0.95);
+    g.scale = 2.0;
+    fe->handle_ui_event({vl::UiEvent::Alt});
+    EXPECT_DOUBLE_EQ(g.scale, 0.75);
+    fe->handle_ui_event({vl::UiEvent::PagePrev});
+    EXPECT_EQ(fe->arrange_index, static_cast<int>(fe->gadgets.items.size()) - 1);
+    fe->handle_ui_event({vl::UiEvent::Menu});
+    EXPECT_EQ(fe->mode, Mode::Paused);
+    ASSERT_EQ(fe->menu.pages.size(), 2u);
+    EXPECT_EQ(fe->menu.pages[0]->title, "PAUSED");
+    EXPECT_EQ(fe->menu.pages[1]->title, "GADGETS");
+    EXPECT_DOUBLE_EQ(read_json(settings_file())["gadgets"]["items"]["input"]["x"].get<double>(), 0.95);
+}
+
+TEST_F(App, ToastsPostedDuringStartUpSurviveTheFirstPass) {
+    start_with_game();
+    clk = 100000;  // start-up took long on the counter
+    fe->toast("Hello", 0);
+    fe->begin_loop();
+    fe->loop_pass();
+    ASSERT_EQ(fe->toasts.size(), 1u);
+    EXPECT_LT(fe->ui_clock, 0.5);
+    clk += 2900;
+    fe->loop_pass();
+    EXPECT_TRUE(fe->toasts.empty());
+}
+
+TEST_F(App, DroppedFileLoadsOnTheMainMenuAndIsIgnoredWhilePlaying) {
+    start({});
+    ASSERT_EQ(fe->mode, Mode::NoContent);
+    SDL_Event e{};
+    e.type = SDL_DROPFILE;
+    e.drop.file = SDL_strdup(game_file.c_str());
+    fe->handle_sdl_event(e);
+    EXPECT_EQ(fe->mode, Mode::MainMenu);
+    EXPECT_EQ(fe->toasts.back().text, "Loaded fake.zip");
+    write_text(root / "bad.zip", "BAD");
+    e.drop.file = SDL_strdup((root / "bad.zip").c_str());
+    fe->handle_sdl_event(e);
+    EXPECT_TRUE(fe->modal.open);
+    EXPECT_EQ(fe->modal.title, "Could not load");
+    EXPECT_EQ(fe->modal.message, "bad.zip: not a game set");
+    fe->modal.open = false;
+    play();
+    const size_t attempts = game->load_attempts.size();
+    e.drop.file = SDL_strdup(game_file.c_str());
+    fe->handle_sdl_event(e);
+    EXPECT_EQ(game->load_attempts.size(), attempts);
+}
+
+TEST_F(App, QuitWhilePlayingAutosavesAndEndsTheLoop) {
+    start_with_game();
+    play();
+    pass_at(0);
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);
+    pass_at(20);
+    EXPECT_FALSE(fe->running);
+    EXPECT_TRUE(fs::exists(data_dir() / "saves" / "slot_auto.vls"));
+    fe->shutdown();
+    started = false;
+    EXPECT_GE(game->nv_saves, 1);
+    EXPECT_TRUE(fs::exists(settings_file()));
+}
+
+TEST_F(App, CapturedBindingReplacesItsClassAndLeavesOtherActions) {
+    start_with_game();
+    // p1.b1 (index 4) takes the key of p1.up (index 0).
+    fe->input.bindings[4] = {{vl::Binding::Key, SDL_SCANCODE_Z}, {vl::Binding::Button, 0}};
+    fe->input.bindings[0] = {{vl::Binding::Key, SDL_SCANCODE_UP}};
+    fe->capture_action = 4;
+    fe->input.capturing = true;
+    fe->input.captured = {vl::Binding::Key, SDL_SCANCODE_UP};
+    fe->events.push_back({vl::UiEvent::Accept});
+    fe->finish_capture();
+    EXPECT_TRUE(fe->events.empty());
+    EXPECT_EQ(fe->input.bindings[4],
+              (std::vector<vl::Binding>{{vl::Binding::Button, 0}, {vl::Binding::Key, SDL_SCANCODE_UP}}));
+    EXPECT_TRUE(fe->input.bindings[0].empty());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
