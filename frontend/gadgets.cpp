@@ -4,6 +4,7 @@
 
 #include "gadgets.h"
 #include "platform.h"
+#include "settings.h"
 
 namespace vl {
 
@@ -71,6 +72,10 @@ void Gadgets::reset(const GameCapabilities& caps, const nlohmann::json& profile)
         auto it = profile.find("gadgets");
         if (it != profile.end() && it->is_object()) load(*it);
     }
+}
+
+void Gadgets::reset(const GameCapabilities& caps, const Settings& settings) {
+    reset(caps, settings.profile);
 }
 
 void Gadgets::load(const nlohmann::json& value) {

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "game_adapter.h"
+#include "settings.h"
 
 namespace vl {
 
@@ -59,6 +60,8 @@ public:
     // The four built-in panels, then the game's; then the profile's
     // "gadgets" object when it has one. `enabled` is left alone.
     void reset(const GameCapabilities& caps, const nlohmann::json& profile);
+    // The same with the settings store's game profile.
+    void reset(const GameCapabilities& caps, const Settings& settings);
     // Applies a settings object; positions and sizes are clamped.
     void load(const nlohmann::json& value);
     Gadget* find(const std::string& id);

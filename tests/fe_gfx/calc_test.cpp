@@ -8,6 +8,7 @@
 #include "gadgets.h"
 #include "gfx.h"
 #include "screen_renderer.h"
+#include "settings.h"
 
 namespace {
 
@@ -466,6 +467,13 @@ TEST(GadgetCalc, ResetBuildsTheBuiltInsThenTheGamesPanels) {
     EXPECT_TRUE(g.enabled);
     EXPECT_TRUE(g.find("fps")->on);
     EXPECT_EQ(g.find("fps")->x, 0.5);
+    // The settings store hands over its game profile.
+    vl::Settings settings;
+    settings.profile = nlohmann::json::parse(R"({"gadgets":{"items":{"stage":{"on":true,"y":0.9}}}})");
+    g.reset(two_game_gadgets(), settings);
+    EXPECT_TRUE(g.find("stage")->on);
+    EXPECT_EQ(g.find("stage")->y, 0.9);
+    EXPECT_FALSE(g.find("fps")->on);
     // A profile without an object "gadgets" changes nothing.
     g.reset(two_game_gadgets(), nlohmann::json::parse(R"({"gadgets":[1,2]})"));
     EXPECT_FALSE(g.find("fps")->on);
