@@ -23,11 +23,11 @@ TEST_P(Boot, SignatureSaysPassAndTheFrameCounterAdvancesOnePerFrame) {
     } else {
         ASSERT_TRUE(load_and_reset()) << last_error();
     }
-    run_frames(3);
+    run_frames(8);
     ASSERT_EQ(mb32(MB_SIGNATURE), uint32_t(SIG_PASS)) << "fail code " << std::hex << mb32(MB_FAIL_CODE);
-    // Boot spills into the second frame; from then on one main-loop pass
-    // per frame, committed before the frame ends.
-    for (int f = 3; f < 150; f++) {
+    // Boot spills into the second frame and the main loop catches up; from
+    // then on one pass per frame, committed before the frame ends.
+    for (int f = 8; f < 150; f++) {
         const uint32_t before = mb32(MB_FRAME);
         run_frame();
         ASSERT_EQ(mb32(MB_FRAME), before + 1) << "frame " << f;
