@@ -27,6 +27,7 @@ TEST_P(Boot, SignatureSaysPassAndTheFrameCounterAdvancesOnePerFrame) {
     ASSERT_EQ(mb32(MB_SIGNATURE), uint32_t(SIG_PASS)) << "fail code " << std::hex << mb32(MB_FAIL_CODE);
     // Boot spills into the second frame and the main loop catches up; from
     // then on one pass per frame, committed before the frame ends.
+    const uint32_t overruns = mb32(MB_OVERRUNS);
     for (int f = 8; f < 150; f++) {
         const uint32_t before = mb32(MB_FRAME);
         run_frame();
@@ -36,7 +37,7 @@ TEST_P(Boot, SignatureSaysPassAndTheFrameCounterAdvancesOnePerFrame) {
     EXPECT_EQ(mb32(MB_FRAME), uint32_t(core_frame_count));
     EXPECT_EQ(mb32(MB_SIGNATURE), uint32_t(SIG_PASS));
     EXPECT_EQ(mb32(MB_FAIL_CODE), 0u);
-    EXPECT_LE(mb32(MB_OVERRUNS), 2u) << "only the frames right after boot may run late";
+    EXPECT_EQ(mb32(MB_OVERRUNS), overruns) << "only the frames right after boot may run late";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, Boot, ::testing::Values(SetCase{"folder", false}, SetCase{"zip", true}),
