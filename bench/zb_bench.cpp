@@ -14,11 +14,6 @@
 #include "board.h"
 #include "core.h"
 
-// The loader lives in its own unit of the core; a core without it makes the
-// benchmark report that instead of failing to link.
-int core_load_romset(const char* path) __attribute__((weak));
-const char* core_last_error() __attribute__((weak));
-
 namespace {
 
 constexpr double BOARD_FPS = double(CORE_CPU_CLOCK_HZ) / double(CORE_CYCLES_PER_FRAME);
@@ -71,12 +66,8 @@ int main(int argc, char** argv) {
         }
     }
     if (!path) return usage();
-    if (!core_load_romset) {
-        std::fprintf(stderr, "zb_bench: this core has no ROM set loader yet\n");
-        return 77;
-    }
     if (!core_load_romset(path)) {
-        std::fprintf(stderr, "zb_bench: %s: %s\n", path, core_last_error ? core_last_error() : "cannot load");
+        std::fprintf(stderr, "zb_bench: %s: %s\n", path, core_last_error());
         return 1;
     }
     core_reset();

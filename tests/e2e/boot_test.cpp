@@ -15,14 +15,9 @@ class Boot : public ::testing::TestWithParam<SetCase> {};
 
 TEST_P(Boot, SignatureSaysPassAndTheFrameCounterAdvancesOnePerFrame) {
     REQUIRE_TESTROM();
-    if (GetParam().zip) {
-        REQUIRE_LOADER();
-        ASSERT_EQ(core_load_romset(set_zip()), 1) << last_error();
-        core_eeprom_factory_reset();
-        core_reset();
-    } else {
-        ASSERT_TRUE(load_and_reset()) << last_error();
-    }
+    ASSERT_EQ(core_load_romset(GetParam().zip ? set_zip() : set_dir()), 1) << core_last_error();
+    core_eeprom_factory_reset();
+    core_reset();
     run_frames(8);
     ASSERT_EQ(mb32(MB_SIGNATURE), uint32_t(SIG_PASS)) << "fail code " << std::hex << mb32(MB_FAIL_CODE);
     // Boot spills into the second frame and the main loop catches up; from
@@ -45,12 +40,9 @@ INSTANTIATE_TEST_SUITE_P(Sets, Boot, ::testing::Values(SetCase{"folder", false},
 
 TEST(BootTest, FolderAndZipGiveTheSameMachine) {
     REQUIRE_TESTROM();
-    REQUIRE_LOADER();
     uint32_t hash[2];
     for (int k = 0; k < 2; k++) {
-        ASSERT_EQ(core_load_romset(k ? set_zip() : set_dir()), 1) << last_error();
-        core_eeprom_factory_reset();
-        core_reset();
+        ASSERT_TRUE(load_and_reset(k ? set_zip() : set_dir()));
         run_frames(40);
         hash[k] = core_state_hash();
     }

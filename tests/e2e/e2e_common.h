@@ -17,20 +17,10 @@
 #include "ymz280b.h"
 #include "layout.h"
 
-// The loader and the machine-state stream come from their own unit of the
-// core; until it is there these stay null and the tests that need them skip.
-// (The build forces them to be pulled out of the core library when present.)
-int core_load_romset(const char* path) __attribute__((weak));
-const char* core_last_error() __attribute__((weak));
-uint64_t core_save_state(uint8_t** out) __attribute__((weak));
-int core_load_state(const uint8_t* data, uint64_t size) __attribute__((weak));
-
 namespace e2e {
 
 inline const char* set_zip() { return ZB_TESTROM_ZIP; }
 inline const char* set_dir() { return ZB_TESTROM_DIR; }
-
-inline const char* last_error() { return core_last_error ? core_last_error() : ""; }
 
 inline bool set_built() {
     if (set_zip()[0] == 0) return false;
@@ -46,71 +36,13 @@ inline bool set_built() {
             GTEST_SKIP() << "board test ROM set not built (needs m68k-linux-gnu cross tools and python3)";    \
     } while (0)
 
-#define REQUIRE_LOADER()                                                                      \
-    do {                                                                                      \
-        if (core_load_romset == nullptr) GTEST_SKIP() << "ROM set loader not in the core yet"; \
-    } while (0)
-
-#define REQUIRE_STATE_STREAM()                                                                                    \
-    do {                                                                                                          \
-        if (core_save_state == nullptr || core_load_state == nullptr)                                             \
-            GTEST_SKIP() << "machine-state stream not in the core yet";                                           \
-    } while (0)
-
-// Stand-in for the core's loader while it is missing: reads the folder and
-// builds the same memories, so the program can run end to end.
-inline bool load_folder_directly(const std::string& dir) {
-    static const struct {
-        const char* name;
-        size_t size;
-    } files[8] = {{"hx01-u34.zbx", 524288}, {"hx01-u33.zbx", 524288}, {"hx01-u25.bin", 4194304},
-                  {"hx01-u26.bin", 4194304}, {"hx01-u50.bin", 2097152}, {"hx01-u49.bin", 2097152},
-                  {"hx01-u19.bin", 4194304}, {"eeprom-zanthera.bin", 128}};
-    static std::vector<uint8_t> data[8];
-    static std::vector<uint8_t> sprite_gfx(VIDEO_SPRITE_GFX_SIZE), tile_gfx[2];
-    for (int i = 0; i < 8; i++) {
-        data[i].assign(files[i].size, 0);
-        FILE* f = std::fopen((dir + "/" + files[i].name).c_str(), "rb");
-        if (!f) return false;
-        const size_t got = std::fread(data[i].data(), 1, files[i].size, f);
-        std::fclose(f);
-        if (got != files[i].size) return false;
-    }
-    for (size_t k = 0; k < 524288; k++) {
-        core_program_rom[2 * k] = data[0][k];
-        core_program_rom[2 * k + 1] = data[1][k];
-    }
-    for (int half = 0; half < 2; half++)
-        for (size_t k = 0; k < 4194304; k++) {
-            const uint8_t b = data[2 + half][k];
-            sprite_gfx[2 * (half * 4194304 + k)] = b & 0xF;
-            sprite_gfx[2 * (half * 4194304 + k) + 1] = b >> 4;
-        }
-    for (int chip = 0; chip < 2; chip++) {
-        tile_gfx[chip].assign(VIDEO_TILE_GFX_SIZE, 0);
-        for (size_t k = 0; k < 2097152; k++) {
-            const uint8_t b = data[4 + chip][k];
-            tile_gfx[chip][2 * k] = b >> 4;
-            tile_gfx[chip][2 * k + 1] = b & 0xF;
-        }
-        video_tile_gfx[chip] = tile_gfx[chip].data();
-        video_tile_count[chip] = 65536;
-    }
-    video_sprite_gfx = sprite_gfx.data();
-    for (int w = 0; w < 64; w++) eeprom_factory[w] = uint16_t((data[7][2 * w] << 8) | data[7][2 * w + 1]);
-    std::memcpy(eeprom_words, eeprom_factory, sizeof eeprom_words);
-    ymz_set_rom(data[6].data(), data[6].size());
-    sprites_clear();
-    cpu_init_tables();
-    return true;
-}
-
-// Loads the built set (through the core's loader when there is one) and
-// resets the board with the EEPROM at its factory contents and empty CPU
+// Loads the built set and resets the board with the EEPROM at its factory contents and empty CPU
 // registers.
-inline bool load_and_reset() {
-    bool ok = core_load_romset ? core_load_romset(set_dir()) == 1 : load_folder_directly(set_dir());
-    if (!ok) return false;
+inline bool load_and_reset(const char* path = set_dir()) {
+    if (core_load_romset(path) != 1) {
+        ADD_FAILURE() << path << ": " << core_last_error();
+        return false;
+    }
     core_eeprom_factory_reset();
     // A reset keeps the data and address registers, as the 68000 does; two
     // runs meant to be compared start from the same ones.

@@ -42,7 +42,6 @@ FrameRecord record() {
 
 TEST(StateTest, SavedStateContinuesIdenticallyInAFreshCore) {
     REQUIRE_TESTROM();
-    REQUIRE_STATE_STREAM();
     ASSERT_TRUE(load_and_reset());
     const int save_at = 150, after = 300;
     for (int f = 0; f < save_at; f++) scripted_frame(f);
