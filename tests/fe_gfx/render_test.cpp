@@ -627,6 +627,49 @@ TEST_F(MenuDraw, HighlightAndToggleColours) {
     EXPECT_NEAR(G(c), vl::color_g(theme.text), 12);
 }
 
+TEST_F(MenuDraw, ChoiceArrowsAndDimmedRows) {
+    std::string v1 = "b", v2 = "b";
+    auto p = std::make_unique<vl::MenuPage>();
+    p->title = "T";
+    const std::vector<vl::Choice> opts = {{"a", "Alpha"}, {"b", "Beta"}};
+    p->items.push_back(vl::MenuItem::choice("One", "", opts, [&] { return v1; },
+                                            [&](const std::string& v) { v1 = v; }));
+    p->items.push_back(vl::MenuItem::choice("Two", "", opts, [&] { return v2; },
+                                            [&](const std::string& v) { v2 = v; }));
+    p->items.push_back(vl::MenuItem::button("Enabled", "", {}));
+    auto off = vl::MenuItem::button("Disabled", "", {});
+    off.enabled = [] { return false; };
+    p->items.push_back(off);
+    menu.push(std::move(p));
+    menu.transition = 1.0;
+    draw();
+    auto region_max_r = [&](double x0, double y0, double x1, double y1, int& min_r) {
+        int best = 0;
+        min_r = 255;
+        for (int y = int(y0); y < int(y1); ++y)
+            for (int x = int(x0); x < int(x1); ++x) {
+                const int r = R(px(x, y));
+                best = std::max(best, r);
+                min_r = std::min(min_r, r);
+            }
+        return best;
+    };
+    const double q = X + W - 6;
+    int lo;
+    // Selected row (over the accent bar): a dark ">" at the right end.
+    region_max_r(q - 12, T + 8, q, T + 32, lo);
+    EXPECT_LT(lo, 100);
+    // Unselected row: its value ends 18 pixels earlier, no arrow.
+    EXPECT_EQ(region_max_r(q - 12, T + 48, q + 4, T + 72, lo), 0);
+    EXPECT_GT(region_max_r(q - 80, T + 48, q - 18, T + 72, lo), 100);  // "Beta"
+    // A disabled label is much dimmer than an enabled one.
+    const int enabled = region_max_r(X + 8, T + 88, X + 100, T + 112, lo);
+    const int disabled = region_max_r(X + 8, T + 128, X + 100, T + 152, lo);
+    EXPECT_GT(enabled, 200);
+    EXPECT_GT(disabled, 0);
+    EXPECT_LT(disabled, 0.6 * enabled);
+}
+
 TEST_F(MenuDraw, SlideAfterPushAndPop) {
     menu.push(mixed_page());  // transition 0, from the right
     draw();
