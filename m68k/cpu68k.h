@@ -75,6 +75,7 @@ struct cpu68k_state {
     uint32_t crp[2], srp[2];
     uint32_t mmu_tc;
     uint16_t mmu_sr;
+    uint32_t mmu_tt[2];  // 68030 transparent translation TT0, TT1 (extension support only)
     const uint8_t* cycle_row;
     const uint8_t* exception_cycle_row;
     cpu68k_hook hooks[11];
