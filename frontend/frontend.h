@@ -204,6 +204,24 @@ public:
     std::unique_ptr<MenuPage> page_nocontent();
     std::unique_ptr<MenuPage> page_gadgets();
 
+    // Pages opened from other pages
+    std::unique_ptr<MenuPage> page_slots(bool save);
+    std::unique_ptr<MenuPage> page_recordings();
+    std::unique_ptr<MenuPage> page_extras();
+    std::unique_ptr<MenuPage> page_browser(const std::string& dir, const std::vector<std::string>& exts,
+                                           const std::string& title,
+                                           std::function<void(const std::string&)> on_pick);
+    std::unique_ptr<MenuPage> page_rom();
+    std::unique_ptr<MenuPage> page_about();
+    std::unique_ptr<MenuPage> page_display();
+    std::unique_ptr<MenuPage> page_crt();
+    std::unique_ptr<MenuPage> page_audio();
+    std::unique_ptr<MenuPage> page_controls();
+    std::unique_ptr<MenuPage> page_bindings(int player, bool hotkeys);
+    std::unique_ptr<MenuPage> page_controls_reference();
+    std::unique_ptr<MenuPage> page_text(const std::string& title, const std::string& text);
+    std::unique_ptr<MenuPage> page_gameplay();
+
     // Helpers
     uint64_t now_counter() const;
     uint64_t counter_frequency() const;
