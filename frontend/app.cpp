@@ -34,6 +34,9 @@ int fatal(const GameInfo& info) {
 }  // namespace
 
 int run(std::unique_ptr<GameAdapter> adapter, const AppConfig& config, int argc, char** argv) {
+    // SIGTERM and SIGINT ask the program to quit like closing the window,
+    // from the very start (SDL keeps a handler that is already there).
+    install_quit_signals();
     auto fe = std::make_unique<Frontend>();
     fe->adapter = std::move(adapter);
     fe->config = config;

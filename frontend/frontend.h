@@ -231,4 +231,8 @@ public:
     void refresh_picture();
 };
 
+// SIGTERM and SIGINT become quit requests that the main loop takes.
+void install_quit_signals();
+bool take_quit_signal();
+
 }  // namespace vl

@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <csignal>
 
 #include "frontend.h"
 #include "platform.h"
@@ -10,6 +11,10 @@
 namespace vl {
 
 namespace {
+
+volatile sig_atomic_t g_quit_signal = 0;
+
+void on_quit_signal(int) { g_quit_signal = 1; }
 
 // Window coordinates to the drawing context's output pixels.
 void to_output(const Frontend& fe, int x, int y, double& ox, double& oy) {
@@ -27,6 +32,20 @@ bool same_class(const Binding& a, const Binding& b) {
 }
 
 }  // namespace
+
+void install_quit_signals() {
+    struct sigaction sa {};
+    sa.sa_handler = on_quit_signal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+}
+
+bool take_quit_signal() {
+    if (!g_quit_signal) return false;
+    g_quit_signal = 0;
+    return true;
+}
 
 void Frontend::main_loop() {
     begin_loop();
@@ -55,6 +74,7 @@ void Frontend::loop_pass() {
 
     // 2. Events.
     events.clear();
+    if (take_quit_signal()) request_quit();
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) handle_sdl_event(ev);
 
