@@ -56,18 +56,25 @@ static void check(int ok, u32 code) {
 /* ------------------------------------------------------------------ */
 /* Interrupts: the vertical blank and the sound chip share level 1. */
 
-void irq_level1(void) {
-    int vblank = 0;
-    if ((R16(IRQ_CAUSE) & 1) == 0) {
-        (void)R16(IRQ_ACK);
-        R32(MB_FRAME) += 1;
-        vblank = 1;
-    }
+static int vblank_irq(void) {
+    if (R16(IRQ_CAUSE) & 1) return 0; /* none pending */
+    (void)R16(IRQ_ACK);
+    R32(MB_FRAME) += 1;
+    return 1;
+}
+
+/* Reading the status clears it and lowers the chip's interrupt output. */
+static void sound_irq(void) {
     u8 status = R8(YMZ_DATA);
     if (status) {
         R32(MB_SOUND_IRQS) += 1;
         R32(MB_SOUND_STATUS) |= status;
     }
+}
+
+void irq_level1(void) {
+    int vblank = vblank_irq();
+    sound_irq();
     if (!vblank) R32(MB_SOUND_ONLY) += 1;
 }
 
