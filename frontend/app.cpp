@@ -297,7 +297,11 @@ void Frontend::save_settings() {
     settings.set("gameplay.menu_preview_audio", menu_preview_audio);
     settings.set("gameplay.ff_speed", ff_speed);
     settings.set("gameplay.rewind", saves.rewind_on);
-    settings.set("input", input.to_json());
+    // The preset last chosen rides along with the bindings it produced.
+    Json input_json = input.to_json();
+    if (const Json* preset = Settings::find(settings.user, "input.preset"); preset && preset->is_string())
+        input_json["preset"] = *preset;
+    settings.set("input", input_json);
     settings.set("gadgets", gadgets.to_json());
     if (!content_path.empty()) settings.set("content.path", content_path);
     settings.dirty = true;
