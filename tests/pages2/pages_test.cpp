@@ -61,6 +61,18 @@ public:
         g.rotation = rotation;
         return g;
     }
+    // Bars and a grid instead of a flat colour, for looking at the CRT effect.
+    bool pattern = false;
+    vl::VideoFrame video() override {
+        vl::VideoFrame f = FakeAdapter::video();
+        if (pattern)
+            for (int y = 0; y < 240; ++y)
+                for (int x = 0; x < 320; ++x)
+                    pixels[static_cast<size_t>(y) * 320 + static_cast<size_t>(x)] =
+                        (x % 32 == 0 || y % 32 == 0) ? 0xffffffu
+                                                     : (0xff0000u >> (8 * ((x / 64) % 3))) * ((y / 80) + 1) / 3;
+        return f;
+    }
     vl::GameCapabilities capabilities() override {
         vl::GameCapabilities c = FakeAdapter::capabilities();
         c.gadgets = game_gadgets;
@@ -975,6 +987,51 @@ TEST_F(Pages, ArrangeLeavesTheMenuAndComesBackToThisPage) {
     send(UiEvent::Back);
     ASSERT_NE(fe->menu.top(), nullptr);
     EXPECT_EQ(fe->menu.top()->title, "GADGETS");
+}
+
+// ---- screenshots ----------------------------------------------------------------------
+
+// Not part of the suite: run by hand in an X server to look at the pages over
+// a paused game with the CRT effect on, e.g.
+//   xvfb-run -s "-screen 0 1280x800x24" build/tests/pages2/pages2_test
+//     --gtest_also_run_disabled_tests --gtest_filter='*Screenshots*'
+// It writes pages2_<page>.png into the current folder with ImageMagick's import.
+TEST_F(Pages, DISABLED_ScreenshotsUnderX) {
+    if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X server";
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    start({}, [](Game& g) { g.pattern = true; });
+    vl::DisplaySettings& d = fe->screen.display;
+    d.crt = true;
+    d.scanlines = 0.5;
+    d.curvature = 0.6;
+    d.mask = "shadow";
+    d.glow = 0.35;
+    fe->start_game();
+    fe->input.wait_for_release = false;
+    fe->step_frame(false, false);
+    fe->refresh_picture();
+    fe->open_pause_menu();
+    const struct {
+        const char* name;
+        std::function<std::unique_ptr<vl::MenuPage>()> build;
+    } pages[] = {
+        {"display", [&] { return fe->page_display(); }},
+        {"crt", [&] { return fe->page_crt(); }},
+        {"bindings", [&] { return fe->page_bindings(0, false); }},
+    };
+    for (const auto& p : pages) {
+        fe->menu.push(p.build());
+        fe->menu.top()->selected = 2;
+        for (int i = 0; i < 40; ++i) {
+            fe->menu.tick(1.0 / 30);
+            fe->draw_frame();
+            SDL_PumpEvents();
+            SDL_Delay(10);
+        }
+        const std::string cmd = std::string("import -window root pages2_") + p.name + ".png";
+        EXPECT_EQ(std::system(cmd.c_str()), 0);
+        fe->menu.pop();
+    }
 }
 
 }  // namespace
