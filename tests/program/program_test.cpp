@@ -329,7 +329,8 @@ public:
     ~XServer() { stop(); }
 
     int run(const std::string& cmd) const {
-        return std::system(("DISPLAY=" + display + " " + cmd + " >/dev/null 2>&1").c_str());
+        // Nothing here may hang a test run: every tool gets a time limit.
+        return std::system(("DISPLAY=" + display + " timeout 10 " + cmd + " >/dev/null 2>&1").c_str());
     }
     // Waits for the program's window and gives it the keyboard focus.
     bool focus_window(const std::string& title) const {
@@ -349,7 +350,7 @@ public:
     bool screenshot(const fs::path& out) const { return run("import -window root '" + out.string() + "'") == 0; }
     // Number of distinct colours in a screenshot (0 when unreadable).
     long colours(const fs::path& png) const {
-        const std::string cmd = "convert '" + png.string() + "' -format '%k' info:";
+        const std::string cmd = "timeout 10 convert '" + png.string() + "' -format '%k' info:";
         FILE* f = popen(cmd.c_str(), "r");
         if (!f) return 0;
         char buf[64] = {};
