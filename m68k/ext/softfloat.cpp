@@ -29,168 +29,19 @@ void sf_raise(uint8_t bits) { sf_exception_flags |= bits; }
 
 // ---------------------------------------------------------------- NaN tests
 
-bool sf_f32_is_nan(sf_f32 a) { return (uint32_t)(a << 1) > 0xFF000000u; }
-bool sf_f32_is_snan(sf_f32 a) { return ((a >> 22) & 0x1FF) == 0x1FE && (a & 0x003FFFFF) != 0; }
-bool sf_f64_is_nan(sf_f64 a) { return (uint64_t)(a << 1) > 0xFFE0000000000000ull; }
-bool sf_f64_is_snan(sf_f64 a) {
-    return ((a >> 51) & 0xFFF) == 0xFFE && (a & 0x0007FFFFFFFFFFFFull) != 0;
-}
-bool sf_x80_is_nan(sf_x80 a) { return (a.sign_exp & 0x7FFF) == 0x7FFF && (uint64_t)(a.significand << 1) != 0; }
-bool sf_x80_is_snan(sf_x80 a) {
-    return (a.sign_exp & 0x7FFF) == 0x7FFF && (a.significand & 0x4000000000000000ull) == 0 &&
-           (a.significand & 0x3FFFFFFFFFFFFFFFull) != 0;
-}
-bool sf_f128_is_nan(sf_f128 a) {
-    return ((a.high >> 48) & 0x7FFF) == 0x7FFF && ((a.high & 0x0000FFFFFFFFFFFFull) | a.low) != 0;
-}
-bool sf_f128_is_snan(sf_f128 a) {
-    return ((a.high >> 47) & 0xFFFF) == 0xFFFE && ((a.high & 0x00007FFFFFFFFFFFull) | a.low) != 0;
-}
+bool sf_f32_is_nan(sf_f32 a) { return F32::is_nan(a); }
+bool sf_f32_is_snan(sf_f32 a) { return F32::is_snan(a); }
+bool sf_f64_is_nan(sf_f64 a) { return F64::is_nan(a); }
+bool sf_f64_is_snan(sf_f64 a) { return F64::is_snan(a); }
+bool sf_x80_is_nan(sf_x80 a) { return X80::is_nan(a); }
+bool sf_x80_is_snan(sf_x80 a) { return X80::is_snan(a); }
+bool sf_f128_is_nan(sf_f128 a) { return F128::is_nan(word(a)); }
+bool sf_f128_is_snan(sf_f128 a) { return F128::is_snan(word(a)); }
 
-// ---------------------------------------------------------- NaN propagation
-// A quiet NaN in a wins; a signaling one in a gives way to any NaN in b.
-
-sf_f32 sf_f32_propagate_nan(sf_f32 a, sf_f32 b) {
-    bool a_nan = sf_f32_is_nan(a), a_snan = sf_f32_is_snan(a);
-    bool b_nan = sf_f32_is_nan(b), b_snan = sf_f32_is_snan(b);
-    if (a_snan || b_snan) sf_raise(SF_FLAG_INVALID);
-    a |= 0x00400000u;
-    b |= 0x00400000u;
-    if (!a_nan) return b;
-    if (a_snan) return b_nan ? b : a;
-    return a;
-}
-
-sf_f64 sf_f64_propagate_nan(sf_f64 a, sf_f64 b) {
-    bool a_nan = sf_f64_is_nan(a), a_snan = sf_f64_is_snan(a);
-    bool b_nan = sf_f64_is_nan(b), b_snan = sf_f64_is_snan(b);
-    if (a_snan || b_snan) sf_raise(SF_FLAG_INVALID);
-    a |= 0x0008000000000000ull;
-    b |= 0x0008000000000000ull;
-    if (!a_nan) return b;
-    if (a_snan) return b_nan ? b : a;
-    return a;
-}
-
-sf_x80 sf_x80_propagate_nan(sf_x80 a, sf_x80 b) {
-    bool a_nan = sf_x80_is_nan(a), a_snan = sf_x80_is_snan(a);
-    bool b_nan = sf_x80_is_nan(b), b_snan = sf_x80_is_snan(b);
-    if (a_snan || b_snan) sf_raise(SF_FLAG_INVALID);
-    a.significand |= 0xC000000000000000ull;
-    b.significand |= 0xC000000000000000ull;
-    if (!a_nan) return b;
-    if (a_snan) return b_nan ? b : a;
-    return a;
-}
-
-sf_f128 sf_f128_propagate_nan(sf_f128 a, sf_f128 b) {
-    bool a_nan = sf_f128_is_nan(a), a_snan = sf_f128_is_snan(a);
-    bool b_nan = sf_f128_is_nan(b), b_snan = sf_f128_is_snan(b);
-    if (a_snan || b_snan) sf_raise(SF_FLAG_INVALID);
-    a.high |= 0x0000800000000000ull;
-    b.high |= 0x0000800000000000ull;
-    if (!a_nan) return b;
-    if (a_snan) return b_nan ? b : a;
-    return a;
-}
-
-// ---------------------------------------------------------- NaN conversions
-
-namespace sf {
-
-sf_f32 nan_x80_to_f32(sf_x80 a) {
-    if (sf_x80_is_snan(a)) sf_raise(SF_FLAG_INVALID);
-    return ((uint32_t)(a.sign_exp >> 15) << 31) | 0x7FC00000u | (uint32_t)((a.significand >> 40) & 0x3FFFFF);
-}
-sf_f64 nan_x80_to_f64(sf_x80 a) {
-    if (sf_x80_is_snan(a)) sf_raise(SF_FLAG_INVALID);
-    return ((uint64_t)(a.sign_exp >> 15) << 63) | 0x7FF8000000000000ull | ((a.significand << 1) >> 12);
-}
-sf_f128 nan_x80_to_f128(sf_x80 a) {
-    if (sf_x80_is_snan(a)) sf_raise(SF_FLAG_INVALID);
-    return f128(((uint64_t)(a.sign_exp >> 15) << 63) | 0x7FFF800000000000ull | ((a.significand << 1) >> 16),
-                a.significand << 49);
-}
-sf_x80 nan_f32_to_x80(sf_f32 a) {
-    if (sf_f32_is_snan(a)) sf_raise(SF_FLAG_INVALID);
-    return x80(a >> 31, 0x7FFF, 0xC000000000000000ull | ((uint64_t)(a & 0x3FFFFF) << 40));
-}
-sf_x80 nan_f64_to_x80(sf_f64 a) {
-    if (sf_f64_is_snan(a)) sf_raise(SF_FLAG_INVALID);
-    return x80(a >> 63, 0x7FFF, 0xC000000000000000ull | (a << 12 >> 1));
-}
-sf_x80 nan_f128_to_x80(sf_f128 a) {
-    if (sf_f128_is_snan(a)) sf_raise(SF_FLAG_INVALID);
-    // fraction bits 111-49 land in significand bits 62-0
-    uint64_t frac = ((a.high & 0x0000FFFFFFFFFFFFull) << 15) | (a.low >> 49);
-    return x80(a.high >> 63, 0x7FFF, 0xC000000000000000ull | frac);
-}
-sf_f64 nan_f32_to_f64(sf_f32 a) {
-    if (sf_f32_is_snan(a)) sf_raise(SF_FLAG_INVALID);
-    return ((uint64_t)(a >> 31) << 63) | 0x7FF8000000000000ull | ((uint64_t)(a & 0x7FFFFF) << 29);
-}
-sf_f128 nan_f32_to_f128(sf_f32 a) {
-    if (sf_f32_is_snan(a)) sf_raise(SF_FLAG_INVALID);
-    return f128(((uint64_t)(a >> 31) << 63) | 0x7FFF800000000000ull | ((uint64_t)(a & 0x7FFFFF) << 25), 0);
-}
-sf_f32 nan_f64_to_f32(sf_f64 a) {
-    if (sf_f64_is_snan(a)) sf_raise(SF_FLAG_INVALID);
-    return ((uint32_t)(a >> 63) << 31) | 0x7FC00000u | (uint32_t)((a >> 29) & 0x3FFFFF);
-}
-sf_f128 nan_f64_to_f128(sf_f64 a) {
-    if (sf_f64_is_snan(a)) sf_raise(SF_FLAG_INVALID);
-    uint64_t f = a & 0x000FFFFFFFFFFFFFull;
-    return f128(((a >> 63) << 63) | 0x7FFF800000000000ull | (f >> 4), f << 60);
-}
-sf_f32 nan_f128_to_f32(sf_f128 a) {
-    if (sf_f128_is_snan(a)) sf_raise(SF_FLAG_INVALID);
-    return ((uint32_t)(a.high >> 63) << 31) | 0x7FC00000u | (uint32_t)((a.high >> 25) & 0x3FFFFF);
-}
-sf_f64 nan_f128_to_f64(sf_f128 a) {
-    if (sf_f128_is_snan(a)) sf_raise(SF_FLAG_INVALID);
-    // fraction bits 111-60 land in bits 51-0
-    uint64_t frac = ((a.high & 0x0000FFFFFFFFFFFFull) << 4) | (a.low >> 60);
-    return ((a.high >> 63) << 63) | 0x7FF8000000000000ull | frac;
-}
-
-// --------------------------------------------------------- normalisation
-
-void normalize_f32_subnormal(uint32_t frac, int* exp, uint32_t* sig) {
-    int shift = sf_clz32(frac) - 8;
-    *sig = frac << shift;
-    *exp = 1 - shift;
-}
-void normalize_f64_subnormal(uint64_t frac, int* exp, uint64_t* sig) {
-    int shift = sf_clz64(frac) - 11;
-    *sig = frac << shift;
-    *exp = 1 - shift;
-}
-void normalize_x80_subnormal(uint64_t sig, int* exp, uint64_t* z) {
-    int shift = sf_clz64(sig);
-    *z = sig << shift;
-    *exp = 1 - shift;
-}
-void normalize_f128_subnormal(uint64_t frac0, uint64_t frac1, int* exp, uint64_t* z0, uint64_t* z1) {
-    if (frac0 != 0) {
-        int shift = sf_clz64(frac0) - 15;
-        u128 v = w128(frac0, frac1) << shift;
-        *z0 = hi64(v);
-        *z1 = lo64(v);
-        *exp = 1 - shift;
-    } else {
-        int shift = sf_clz64(frac1) - 15;
-        if (shift < 0) {
-            *z0 = frac1 >> -shift;
-            *z1 = frac1 << (shift & 63);
-        } else {
-            *z0 = frac1 << shift;
-            *z1 = 0;
-        }
-        *exp = -shift - 63;
-    }
-}
-
-}  // namespace sf
+sf_f32 sf_f32_propagate_nan(sf_f32 a, sf_f32 b) { return propagate_nan<F32>(a, b); }
+sf_f64 sf_f64_propagate_nan(sf_f64 a, sf_f64 b) { return propagate_nan<F64>(a, b); }
+sf_x80 sf_x80_propagate_nan(sf_x80 a, sf_x80 b) { return propagate_nan<X80>(a, b); }
+sf_f128 sf_f128_propagate_nan(sf_f128 a, sf_f128 b) { return f128(propagate_nan<F128>(word(a), word(b))); }
 
 // ------------------------------------------------------------- bit helpers
 
@@ -212,17 +63,8 @@ int sf_clz64(uint64_t a) {
     return sf_clz32((uint32_t)(a >> 32));
 }
 
-uint32_t sf_shift32_right_sticky(uint32_t a, int count) {
-    if (count <= 0) return a;
-    if (count < 32) return (a >> count) | (uint32_t)((uint32_t)(a << (32 - count)) != 0);
-    return a != 0;
-}
-
-uint64_t sf_shift64_right_sticky(uint64_t a, int count) {
-    if (count <= 0) return a;
-    if (count < 64) return (a >> count) | (uint64_t)((uint64_t)(a << (64 - count)) != 0);
-    return a != 0;
-}
+uint32_t sf_shift32_right_sticky(uint32_t a, int count) { return shift_right_sticky(a, count); }
+uint64_t sf_shift64_right_sticky(uint64_t a, int count) { return shift_right_sticky(a, count); }
 
 void sf_shift64_extra_right_sticky(uint64_t a0, uint64_t a1, int16_t count, uint64_t* z0, uint64_t* z1) {
     if (count <= 0) {
@@ -241,22 +83,9 @@ void sf_shift64_extra_right_sticky(uint64_t a0, uint64_t a1, int16_t count, uint
 }
 
 void sf_shift128_right_sticky(uint64_t a0, uint64_t a1, int count, uint64_t* z0, uint64_t* z1) {
-    if (count <= 0) {
-        *z0 = a0;
-        *z1 = a1;
-    } else if (count < 64) {
-        *z0 = a0 >> count;
-        *z1 = (a0 << (64 - count)) | (a1 >> count) | (uint64_t)((a1 << (64 - count)) != 0);
-    } else if (count == 64) {
-        *z0 = 0;
-        *z1 = a0 | (uint64_t)(a1 != 0);
-    } else if (count < 128) {
-        *z0 = 0;
-        *z1 = (a0 >> (count - 64)) | (uint64_t)(((a0 << (128 - count)) | a1) != 0);
-    } else {
-        *z0 = 0;
-        *z1 = (a0 | a1) != 0;
-    }
+    u128 z = shift_right_sticky(w128(a0, a1), count);
+    *z0 = hi64(z);
+    *z1 = lo64(z);
 }
 
 void sf_shift128_extra_right_sticky(uint64_t a0, uint64_t a1, uint64_t a2, int count, uint64_t* z0,
@@ -356,55 +185,8 @@ uint32_t sf_sqrt32_estimate(int16_t exp, uint32_t a) {
 
 // ------------------------------------------------------- round and pack
 
-sf_f32 sf_f32_round_pack(bool sign, int16_t exp16, uint32_t sig) {
-    int exp = exp16;
-    bool nearest = sf_rounding_mode == SF_ROUND_NEAREST_EVEN;
-    uint32_t inc = nearest ? 0x40 : (rounds_away(sign) ? 0x7F : 0);
-    uint32_t round_bits = sig & 0x7F;
-    if ((uint16_t)exp >= 0xFD) {
-        if (exp > 0xFD || (exp == 0xFD && (uint64_t)sig + inc >= 0x80000000ull)) {
-            sf_raise(SF_FLAG_OVERFLOW | SF_FLAG_INEXACT);
-            return ((uint32_t)sign << 31) | (inc ? 0x7F800000u : 0x7F7FFFFFu);
-        }
-        if (exp < 0) {
-            bool tiny = sf_tininess_mode == 1 || exp < -1 || (uint64_t)sig + inc < 0x80000000ull;
-            sig = sf_shift32_right_sticky(sig, -exp);
-            exp = 0;
-            round_bits = sig & 0x7F;
-            if (tiny && round_bits) sf_raise(SF_FLAG_UNDERFLOW);
-        }
-    }
-    if (round_bits) sf_raise(SF_FLAG_INEXACT);
-    sig = (sig + inc) >> 7;
-    if (nearest && round_bits == 0x40) sig &= ~1u;
-    if (sig == 0) exp = 0;
-    return ((uint32_t)sign << 31) + ((uint32_t)exp << 23) + sig;
-}
-
-sf_f64 sf_f64_round_pack(bool sign, int16_t exp16, uint64_t sig) {
-    int exp = exp16;
-    bool nearest = sf_rounding_mode == SF_ROUND_NEAREST_EVEN;
-    uint64_t inc = nearest ? 0x200 : (rounds_away(sign) ? 0x3FF : 0);
-    uint64_t round_bits = sig & 0x3FF;
-    if ((uint16_t)exp >= 0x7FD) {
-        if (exp > 0x7FD || (exp == 0x7FD && (int64_t)(sig + inc) < 0)) {
-            sf_raise(SF_FLAG_OVERFLOW | SF_FLAG_INEXACT);
-            return ((uint64_t)sign << 63) | (inc ? 0x7FF0000000000000ull : 0x7FEFFFFFFFFFFFFFull);
-        }
-        if (exp < 0) {
-            bool tiny = sf_tininess_mode == 1 || exp < -1 || (int64_t)(sig + inc) >= 0;
-            sig = sf_shift64_right_sticky(sig, -exp);
-            exp = 0;
-            round_bits = sig & 0x3FF;
-            if (tiny && round_bits) sf_raise(SF_FLAG_UNDERFLOW);
-        }
-    }
-    if (round_bits) sf_raise(SF_FLAG_INEXACT);
-    sig = (sig + inc) >> 10;
-    if (nearest && round_bits == 0x200) sig &= ~1ull;
-    if (sig == 0) exp = 0;
-    return ((uint64_t)sign << 63) + ((uint64_t)exp << 52) + sig;
-}
+sf_f32 sf_f32_round_pack(bool sign, int16_t exp, uint32_t sig) { return round_pack<F32>(sign, exp, sig); }
+sf_f64 sf_f64_round_pack(bool sign, int16_t exp, uint64_t sig) { return round_pack<F64>(sign, exp, sig); }
 
 sf_x80 sf_x80_round_pack(int8_t precision, bool sign, int32_t exp, uint64_t sig0, uint64_t sig1) {
     bool nearest = sf_rounding_mode == SF_ROUND_NEAREST_EVEN;
@@ -516,13 +298,10 @@ sf_f128 sf_f128_round_pack(bool sign, int32_t exp, uint64_t sig0, uint64_t sig1,
 }
 
 sf_f32 sf_f32_normalize_round_pack(bool sign, int16_t exp, uint32_t sig) {
-    int shift = sf_clz32(sig) - 1;
-    return sf_f32_round_pack(sign, (int16_t)(exp - shift), sig << shift);
+    return normalize_round_pack<F32>(sign, exp, sig);
 }
-
 sf_f64 sf_f64_normalize_round_pack(bool sign, int16_t exp, uint64_t sig) {
-    int shift = sf_clz64(sig) - 1;
-    return sf_f64_round_pack(sign, (int16_t)(exp - shift), sig << shift);
+    return normalize_round_pack<F64>(sign, exp, sig);
 }
 
 sf_x80 sf_x80_normalize_round_pack(int8_t precision, bool sign, int32_t exp, uint64_t sig0, uint64_t sig1) {

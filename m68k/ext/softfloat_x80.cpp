@@ -6,21 +6,40 @@ using namespace sf;
 
 namespace {
 
-inline int exp_of(sf_x80 a) { return a.sign_exp & 0x7FFF; }
-inline bool sign_of(sf_x80 a) { return (a.sign_exp >> 15) != 0; }
+inline int exp_of(sf_x80 a) { return X80::exp(a); }
+inline bool sign_of(sf_x80 a) { return X80::sign(a); }
 inline bool frac_nonzero(uint64_t sig) { return (uint64_t)(sig << 1) != 0; }
-inline sf_x80 x80_inf(bool sign) { return x80(sign, 0x7FFF, 0x8000000000000000ull); }
-inline sf_x80 x80_zero(bool sign) { return x80(sign, 0, 0); }
+inline sf_x80 x80_inf(bool sign) { return X80::inf(sign); }
+inline sf_x80 x80_zero(bool sign) { return X80::zero(sign); }
 
 sf_x80 quiet(sf_x80 a) {
     if (sf_x80_is_snan(a)) sf_raise(SF_FLAG_INVALID);
-    a.significand |= 0xC000000000000000ull;
-    return a;
+    return X80::quiet(a);
 }
 
-sf_x80 invalid() {
-    sf_raise(SF_FLAG_INVALID);
-    return x80_default_nan();
+sf_x80 invalid() { return invalid_nan<X80>(); }
+
+template <typename I>
+sf_x80 int_to_x80(I a) {
+    if (a == 0) return x80_zero(false);
+    bool sign;
+    uint64_t abs = int_magnitude(a, &sign);
+    int shift = sf_clz64(abs);
+    return x80(sign, 0x403E - shift, abs << shift);
+}
+
+// Into float32 or float64: rounds.
+template <class To>
+typename To::uint x80_narrow(sf_x80 a) {
+    int exp = exp_of(a);
+    bool sign = sign_of(a);
+    if (exp == 0x7FFF) {
+        if (frac_nonzero(a.significand)) return convert_nan<X80, To>(a);
+        return To::inf(sign);
+    }
+    auto sig = (typename To::uint)shift_right_sticky(a.significand, 65 - To::bits);
+    int e = (exp || a.significand) ? exp - (0x3FFF - To::bias + 1) : 0;
+    return round_pack<To>(sign, (int16_t)e, sig);
 }
 
 // An operand with a nonzero exponent whose integer bit is clear: the
@@ -37,67 +56,27 @@ void normalize_unnormal(int* exp, uint64_t* sig) {
 
 // ------------------------------------------------------------ conversions
 
-sf_x80 sf_i32_to_x80(int32_t a) {
-    if (a == 0) return x80_zero(false);
-    bool sign = a < 0;
-    uint32_t abs = sign ? 0u - (uint32_t)a : (uint32_t)a;
-    int shift = sf_clz32(abs) + 32;
-    return x80(sign, 0x403E - shift, (uint64_t)abs << shift);
-}
-
-sf_x80 sf_i64_to_x80(int64_t a) {
-    if (a == 0) return x80_zero(false);
-    bool sign = a < 0;
-    uint64_t abs = sign ? 0 - (uint64_t)a : (uint64_t)a;
-    int shift = sf_clz64(abs);
-    return x80(sign, 0x403E - shift, abs << shift);
-}
-
-sf_x80 sf_f32_to_x80(sf_f32 a) {
-    bool sign = a >> 31;
-    int exp = (a >> 23) & 0xFF;
-    uint32_t frac = a & 0x7FFFFF;
-    if (exp == 0xFF) {
-        if (frac) return nan_f32_to_x80(a);
-        return x80_inf(sign);
-    }
-    if (exp == 0) {
-        if (frac == 0) return x80_zero(sign);
-        normalize_f32_subnormal(frac, &exp, &frac);
-    }
-    return x80(sign, exp + 0x3F80, (uint64_t)(frac | 0x800000) << 40);
-}
-
-sf_x80 sf_f64_to_x80(sf_f64 a) {
-    bool sign = a >> 63;
-    int exp = (a >> 52) & 0x7FF;
-    uint64_t frac = a & 0x000FFFFFFFFFFFFFull;
-    if (exp == 0x7FF) {
-        if (frac) return nan_f64_to_x80(a);
-        return x80_inf(sign);
-    }
-    if (exp == 0) {
-        if (frac == 0) return x80_zero(sign);
-        normalize_f64_subnormal(frac, &exp, &frac);
-    }
-    return x80(sign, exp + 0x3C00, (frac | 0x0010000000000000ull) << 11);
-}
+sf_x80 sf_i32_to_x80(int32_t a) { return int_to_x80(a); }
+sf_x80 sf_i64_to_x80(int64_t a) { return int_to_x80(a); }
+sf_x80 sf_f32_to_x80(sf_f32 a) { return widen<F32, X80>(a); }
+sf_x80 sf_f64_to_x80(sf_f64 a) { return widen<F64, X80>(a); }
 
 sf_x80 sf_f128_to_x80(sf_f128 a) {
-    bool sign = a.high >> 63;
-    int exp = (a.high >> 48) & 0x7FFF;
-    uint64_t frac0 = a.high & 0x0000FFFFFFFFFFFFull, frac1 = a.low;
+    u128 w = word(a);
+    bool sign = F128::sign(w);
+    int exp = F128::exp(w);
+    u128 frac = F128::frac(w);
     if (exp == 0x7FFF) {
-        if (frac0 | frac1) return nan_f128_to_x80(a);
+        if (frac) return convert_nan<F128, X80>(w);
         return x80_inf(sign);
     }
     if (exp == 0) {
-        if ((frac0 | frac1) == 0) return x80_zero(sign);
-        normalize_f128_subnormal(frac0, frac1, &exp, &frac0, &frac1);
+        if (frac == 0) return x80_zero(sign);
+        normalize_subnormal<F128>(frac, &exp, &frac);
     } else {
-        frac0 |= 0x0001000000000000ull;
+        frac |= F128::int_bit;
     }
-    u128 sig = w128(frac0, frac1) << 15;
+    u128 sig = frac << 15;
     return sf_x80_round_pack(80, sign, exp, hi64(sig), lo64(sig));
 }
 
@@ -115,11 +94,7 @@ int64_t sf_x80_to_i64(sf_x80 a) {
     bool sign = sign_of(a);
     uint64_t sig = a.significand, extra = 0;
     int shift = 0x403E - exp;
-    if (shift < 0) {
-        sf_raise(SF_FLAG_INVALID);
-        if (!sign || (exp == 0x7FFF && sig != 0x8000000000000000ull)) return INT64_MAX;
-        return INT64_MIN;
-    }
+    if (shift < 0) return invalid_int<int64_t>(sign, exp == 0x7FFF && sig != 0x8000000000000000ull);
     if (shift > 0) sf_shift64_extra_right_sticky(sig, 0, (int16_t)shift, &sig, &extra);
     return sf_round_pack_i64(sign, sig, extra);
 }
@@ -128,25 +103,12 @@ int32_t sf_x80_to_i32_trunc(sf_x80 a) {
     int exp = exp_of(a);
     bool sign = sign_of(a);
     uint64_t sig = a.significand;
-    if (exp > 0x401E) {
-        sf_raise(SF_FLAG_INVALID);
-        if (!sign || (exp == 0x7FFF && frac_nonzero(sig))) return INT32_MAX;
-        return INT32_MIN;
-    }
+    if (exp > 0x401E) return invalid_int<int32_t>(sign, exp == 0x7FFF && frac_nonzero(sig));
     if (exp < 0x3FFF) {
         if (exp || sig) sf_raise(SF_FLAG_INEXACT);
         return 0;
     }
-    int shift = 0x403E - exp;  // 32..63
-    uint64_t abs = sig >> shift;
-    uint32_t z = (uint32_t)abs;
-    if (sign) z = 0u - z;
-    if ((bool)(z >> 31) != sign) {
-        sf_raise(SF_FLAG_INVALID);
-        return sign ? INT32_MIN : INT32_MAX;
-    }
-    if ((abs << shift) != sig) sf_raise(SF_FLAG_INEXACT);
-    return (int32_t)z;
+    return trunc_pack_i32(sign, sig, 0x403E - exp);  // 32..63
 }
 
 int64_t sf_x80_to_i64_trunc(sf_x80 a) {
@@ -154,48 +116,23 @@ int64_t sf_x80_to_i64_trunc(sf_x80 a) {
     bool sign = sign_of(a);
     uint64_t sig = a.significand;
     if (exp >= 0x403E) {
-        if (!(a.sign_exp == 0xC03E && !frac_nonzero(sig))) {
-            sf_raise(SF_FLAG_INVALID);
-            if (!sign || (exp == 0x7FFF && frac_nonzero(sig))) return INT64_MAX;
-        }
+        // only -2^63 fits
+        if (!(a.sign_exp == 0xC03E && !frac_nonzero(sig)))
+            return invalid_int<int64_t>(sign, exp == 0x7FFF && frac_nonzero(sig));
         return INT64_MIN;
     }
     if (exp < 0x3FFF) {
         if (exp || sig) sf_raise(SF_FLAG_INEXACT);
         return 0;
     }
-    int shift = 0x403E - exp;  // 1..63
-    uint64_t z = sig >> shift;
-    if ((z << shift) != sig) sf_raise(SF_FLAG_INEXACT);
-    return (int64_t)(sign ? 0 - z : z);
+    return trunc_pack_i64(sign, sig, 0x403E - exp);  // 1..63
 }
 
-sf_f32 sf_x80_to_f32(sf_x80 a) {
-    int exp = exp_of(a);
-    bool sign = sign_of(a);
-    if (exp == 0x7FFF) {
-        if (frac_nonzero(a.significand)) return nan_x80_to_f32(a);
-        return ((uint32_t)sign << 31) | 0x7F800000u;
-    }
-    uint32_t sig = (uint32_t)sf_shift64_right_sticky(a.significand, 33);
-    int e = (exp || a.significand) ? exp - 0x3F81 : 0;
-    return sf_f32_round_pack(sign, (int16_t)e, sig);
-}
-
-sf_f64 sf_x80_to_f64(sf_x80 a) {
-    int exp = exp_of(a);
-    bool sign = sign_of(a);
-    if (exp == 0x7FFF) {
-        if (frac_nonzero(a.significand)) return nan_x80_to_f64(a);
-        return ((uint64_t)sign << 63) | 0x7FF0000000000000ull;
-    }
-    uint64_t sig = sf_shift64_right_sticky(a.significand, 1);
-    int e = (exp || a.significand) ? exp - 0x3C01 : 0;
-    return sf_f64_round_pack(sign, (int16_t)e, sig);
-}
+sf_f32 sf_x80_to_f32(sf_x80 a) { return x80_narrow<F32>(a); }
+sf_f64 sf_x80_to_f64(sf_x80 a) { return x80_narrow<F64>(a); }
 
 sf_f128 sf_x80_to_f128(sf_x80 a) {
-    if (sf_x80_is_nan(a)) return nan_x80_to_f128(a);
+    if (sf_x80_is_nan(a)) return f128(convert_nan<X80, F128>(a));
     return f128(((uint64_t)a.sign_exp << 48) | ((a.significand << 1) >> 16), a.significand << 49);
 }
 
@@ -211,14 +148,9 @@ sf_x80 sf_x80_round_to_int(sf_x80 a) {
     if (exp < 0x3FFF) {
         if (exp == 0 && !frac_nonzero(a.significand)) return a;
         sf_raise(SF_FLAG_INEXACT);
-        switch (sf_rounding_mode) {
-        case SF_ROUND_NEAREST_EVEN:
-            if (exp == 0x3FFE && frac_nonzero(a.significand)) return x80(sign, 0x3FFF, 0x8000000000000000ull);
-            return x80_zero(sign);
-        case SF_ROUND_DOWN: return sign ? x80(true, 0x3FFF, 0x8000000000000000ull) : x80_zero(false);
-        case SF_ROUND_UP: return sign ? x80_zero(true) : x80(false, 0x3FFF, 0x8000000000000000ull);
-        default: return x80_zero(sign);
-        }
+        if (tiny_rounds_to_one(sign, exp == 0x3FFE && frac_nonzero(a.significand)))
+            return x80(sign, 0x3FFF, 0x8000000000000000ull);
+        return x80_zero(sign);
     }
     uint64_t last = 1ull << (0x403E - exp);
     uint64_t mask = last - 1;
@@ -362,8 +294,8 @@ sf_x80 sf_x80_mul(sf_x80 a, sf_x80 b) {
         return x80_inf(sign);
     }
     if ((ea == 0 && ma == 0) || (eb == 0 && mb == 0)) return x80_zero(sign);
-    if (ea == 0) normalize_x80_subnormal(ma, &ea, &ma);
-    if (eb == 0) normalize_x80_subnormal(mb, &eb, &mb);
+    if (ea == 0) normalize_subnormal<X80>(ma, &ea, &ma);
+    if (eb == 0) normalize_subnormal<X80>(mb, &eb, &mb);
     int exp = ea + eb - 0x3FFE;
     u128 p = (u128)ma * mb;
     if ((int64_t)hi64(p) > 0) {
@@ -402,11 +334,11 @@ sf_x80 sf_x80_div(sf_x80 a, sf_x80 b) {
             sf_raise(SF_FLAG_DIVBYZERO);
             return x80_inf(sign);
         }
-        normalize_x80_subnormal(mb, &eb, &mb);
+        normalize_subnormal<X80>(mb, &eb, &mb);
     }
     if (ea == 0) {
         if (ma == 0) return x80_zero(sign);
-        normalize_x80_subnormal(ma, &ea, &ma);
+        normalize_subnormal<X80>(ma, &ea, &ma);
     }
     int exp = ea - eb + 0x3FFE;
     uint64_t rem1 = 0;
@@ -448,11 +380,11 @@ sf_x80 sf_x80_rem(sf_x80 a, sf_x80 b) {
     }
     if (eb == 0) {
         if (mb == 0) return invalid();
-        normalize_x80_subnormal(mb, &eb, &mb);
+        normalize_subnormal<X80>(mb, &eb, &mb);
     }
     if (ea == 0) {
         if (!frac_nonzero(ma)) return a;
-        normalize_x80_subnormal(ma, &ea, &ma);
+        normalize_subnormal<X80>(ma, &ea, &ma);
     }
     mb |= 0x8000000000000000ull;
     bool sign = sign_of(a);
@@ -517,7 +449,7 @@ sf_x80 sf_x80_sqrt(sf_x80 a) {
     }
     if (ea == 0) {
         if (ma == 0) return x80_zero(false);
-        normalize_x80_subnormal(ma, &ea, &ma);
+        normalize_subnormal<X80>(ma, &ea, &ma);
     }
     int exp = ((ea - 0x3FFF) >> 1) + 0x3FFF;
     uint64_t z = sf_sqrt32_estimate((int16_t)ea, (uint32_t)(ma >> 32));
@@ -552,82 +484,4 @@ sf_x80 sf_x80_sqrt(sf_x80 a) {
 
 // ----------------------------------------------------------- comparisons
 
-namespace {
-
-bool both_zero(sf_x80 a, sf_x80 b) {
-    return ((a.sign_exp | b.sign_exp) & 0x7FFF) == 0 && (a.significand | b.significand) == 0;
-}
-// (sign_exp, significand) as one unsigned 80-bit number
-bool bits_lt(sf_x80 a, sf_x80 b) {
-    return a.sign_exp < b.sign_exp || (a.sign_exp == b.sign_exp && a.significand < b.significand);
-}
-bool bits_eq(sf_x80 a, sf_x80 b) { return a.sign_exp == b.sign_exp && a.significand == b.significand; }
-
-bool eq_core(sf_x80 a, sf_x80 b) {
-    return a.significand == b.significand &&
-           (a.sign_exp == b.sign_exp || (a.significand == 0 && ((a.sign_exp | b.sign_exp) & 0x7FFF) == 0));
-}
-bool le_core(sf_x80 a, sf_x80 b) {
-    bool sa = sign_of(a), sb = sign_of(b);
-    if (sa != sb) return sa || both_zero(a, b);
-    return sa ? (bits_lt(b, a) || bits_eq(a, b)) : (bits_lt(a, b) || bits_eq(a, b));
-}
-bool lt_core(sf_x80 a, sf_x80 b) {
-    bool sa = sign_of(a), sb = sign_of(b);
-    if (sa != sb) return sa && !both_zero(a, b);
-    return sa ? bits_lt(b, a) : bits_lt(a, b);
-}
-bool any_nan(sf_x80 a, sf_x80 b) { return sf_x80_is_nan(a) || sf_x80_is_nan(b); }
-void raise_if_snan(sf_x80 a, sf_x80 b) {
-    if (sf_x80_is_snan(a) || sf_x80_is_snan(b)) sf_raise(SF_FLAG_INVALID);
-}
-
-}  // namespace
-
-bool sf_x80_eq(sf_x80 a, sf_x80 b) {
-    if (any_nan(a, b)) {
-        raise_if_snan(a, b);
-        return false;
-    }
-    return eq_core(a, b);
-}
-
-bool sf_x80_eq_signaling(sf_x80 a, sf_x80 b) {
-    if (any_nan(a, b)) {
-        sf_raise(SF_FLAG_INVALID);
-        return false;
-    }
-    return eq_core(a, b);
-}
-
-bool sf_x80_le(sf_x80 a, sf_x80 b) {
-    if (any_nan(a, b)) {
-        sf_raise(SF_FLAG_INVALID);
-        return false;
-    }
-    return le_core(a, b);
-}
-
-bool sf_x80_lt(sf_x80 a, sf_x80 b) {
-    if (any_nan(a, b)) {
-        sf_raise(SF_FLAG_INVALID);
-        return false;
-    }
-    return lt_core(a, b);
-}
-
-bool sf_x80_le_quiet(sf_x80 a, sf_x80 b) {
-    if (any_nan(a, b)) {
-        raise_if_snan(a, b);
-        return false;
-    }
-    return le_core(a, b);
-}
-
-bool sf_x80_lt_quiet(sf_x80 a, sf_x80 b) {
-    if (any_nan(a, b)) {
-        raise_if_snan(a, b);
-        return false;
-    }
-    return lt_core(a, b);
-}
+SF_COMPARISONS(x80, sf_x80, X80, )
