@@ -183,6 +183,39 @@ uint32_t sf_sqrt32_estimate(int16_t exp, uint32_t a) {
     return (uint32_t)(((uint64_t)a << 31) / z) + (z >> 1);
 }
 
+namespace sf {
+
+uint64_t sqrt_words(int16_t exp, uint32_t head, u128 av, uint64_t check_mask, uint64_t* low) {
+    uint64_t z = sf_sqrt32_estimate(exp, head);
+    uint64_t z0 = sf_div128_estimate(hi64(av), lo64(av), z << 32) + (z << 30);
+    uint64_t d = z0 << 1;
+    u128 rem = av - (u128)z0 * z0;
+    while (neg128(rem)) {
+        --z0;
+        d -= 2;
+        rem += ((u128)z0 << 1) | 1;
+    }
+    uint64_t z1 = sf_div128_estimate(lo64(rem), 0, d);
+    if ((z1 & check_mask) <= 5) {
+        if (z1 == 0) z1 = 1;
+        u192 r = {lo64(rem), 0, 0};
+        u128 dz = (u128)d * z1;
+        u128 zz = (u128)z1 * z1;
+        r = sub192(r, u192{hi64(dz), lo64(dz), 0});
+        r = sub192(r, u192{0, hi64(zz), lo64(zz)});
+        while (neg192(r)) {
+            --z1;
+            u128 t = ((u128)z1 << 1) | 1;
+            r = add192(add192(r, u192{0, d, 0}), u192{0, hi64(t), lo64(t)});
+        }
+        z1 |= (uint64_t)nonzero192(r);
+    }
+    *low = z1;
+    return z0;
+}
+
+}  // namespace sf
+
 // ------------------------------------------------------- round and pack
 
 sf_f32 sf_f32_round_pack(bool sign, int16_t exp, uint32_t sig) { return round_pack<F32>(sign, exp, sig); }

@@ -167,6 +167,15 @@ UInt<F> round_to_int(UInt<F> a) {
 
 // ============================================= addition and subtraction
 
+// The fraction of the operand with the smaller exponent e, aligned to the
+// other one dist places higher (a subnormal's exponent counts one more).
+template <typename U>
+U align_smaller(U frac, int e, int dist, U int_bit) {
+    if (e == 0) --dist;
+    else frac |= int_bit;
+    return shift_right_sticky(frac, dist);
+}
+
 template <class F>
 UInt<F> add_mags(UInt<F> a, UInt<F> b, bool sign) {
     using U = UInt<F>;
@@ -175,31 +184,16 @@ UInt<F> add_mags(UInt<F> a, UInt<F> b, bool sign) {
     int ea = F::exp(a), eb = F::exp(b);
     U fa = F::frac(a) << shift, fb = F::frac(b) << shift;
     int ed = ea - eb;
+    if (std::max(ea, eb) == F::exp_max) return mags_inf_nan<F>(a, b, sign, ed, false);
     int exp;
     U sig;
     if (ed > 0) {
-        if (ea == F::exp_max) {
-            if (fa) return propagate_nan<F>(a, b);
-            return a;
-        }
-        if (eb == 0) --ed;
-        else fb |= int_bit;
-        fb = shift_right_sticky(fb, ed);
+        fb = align_smaller(fb, eb, ed, int_bit);
         exp = ea;
     } else if (ed < 0) {
-        if (eb == F::exp_max) {
-            if (fb) return propagate_nan<F>(a, b);
-            return F::inf(sign);
-        }
-        if (ea == 0) ++ed;
-        else fa |= int_bit;
-        fa = shift_right_sticky(fa, -ed);
+        fa = align_smaller(fa, ea, -ed, int_bit);
         exp = eb;
     } else {
-        if (ea == F::exp_max) {
-            if (fa | fb) return propagate_nan<F>(a, b);
-            return a;
-        }
         if (ea == 0) return F::zero(sign) + ((fa + fb) >> shift);
         sig = (int_bit << 1) + fa + fb;
         return round_pack<F>(sign, (int16_t)ea, sig);
@@ -227,36 +221,21 @@ UInt<F> sub_mags(UInt<F> a, UInt<F> b, bool sign) {
     int ea = F::exp(a), eb = F::exp(b);
     U fa = F::frac(a) << F::round_bits, fb = F::frac(b) << F::round_bits;
     int ed = ea - eb;
+    if (std::max(ea, eb) == F::exp_max) return mags_inf_nan<F>(a, b, sign, ed, true);
     int exp;
     U sig;
     if (ed > 0) {
-        if (ea == F::exp_max) {
-            if (fa) return propagate_nan<F>(a, b);
-            return a;
-        }
-        if (eb == 0) --ed;
-        else fb |= int_bit;
-        fb = shift_right_sticky(fb, ed);
+        fb = align_smaller(fb, eb, ed, int_bit);
         fa |= int_bit;
         sig = fa - fb;
         exp = ea;
     } else if (ed < 0) {
-        if (eb == F::exp_max) {
-            if (fb) return propagate_nan<F>(a, b);
-            return F::inf(!sign);
-        }
-        if (ea == 0) ++ed;
-        else fa |= int_bit;
-        fa = shift_right_sticky(fa, -ed);
+        fa = align_smaller(fa, ea, -ed, int_bit);
         fb |= int_bit;
         sig = fb - fa;
         exp = eb;
         sign = !sign;
     } else {
-        if (ea == F::exp_max) {
-            if (fa | fb) return propagate_nan<F>(a, b);
-            return invalid_nan<F>();
-        }
         if (ea == 0) ea = eb = 1;
         if (fb < fa) {
             sig = fa - fb;
@@ -638,31 +617,9 @@ uint64_t sqrt_sig<F64>(int ea, int exp, uint64_t fa) {
 template <>
 u128 sqrt_sig<F128>(int ea, int exp, u128 fa) {
     uint64_t a0 = hi64(fa) | F128_INT_BIT, a1 = lo64(fa);
-    uint64_t z = sf_sqrt32_estimate((int16_t)ea, (uint32_t)(a0 >> 17));
     u128 av = w128(a0, a1) << (13 - (ea & 1));
-    uint64_t z0 = sf_div128_estimate(hi64(av), lo64(av), z << 32) + (z << 30);
-    uint64_t d = z0 << 1;
-    u128 rem = av - (u128)z0 * z0;
-    while (neg128(rem)) {
-        --z0;
-        d -= 2;
-        rem += ((u128)z0 << 1) | 1;
-    }
-    uint64_t z1 = sf_div128_estimate(lo64(rem), 0, d);
-    if ((z1 & 0x1FFF) <= 5) {
-        if (z1 == 0) z1 = 1;
-        u192 r = {lo64(rem), 0, 0};
-        u128 dz = (u128)d * z1;
-        u128 zz = (u128)z1 * z1;
-        r = sub192(r, u192{hi64(dz), lo64(dz), 0});
-        r = sub192(r, u192{0, hi64(zz), lo64(zz)});
-        while (neg192(r)) {
-            --z1;
-            u128 t = ((u128)z1 << 1) | 1;
-            r = add192(add192(r, u192{0, d, 0}), u192{0, hi64(t), lo64(t)});
-        }
-        z1 |= (uint64_t)nonzero192(r);
-    }
+    uint64_t z1;
+    uint64_t z0 = sqrt_words((int16_t)ea, (uint32_t)(a0 >> 17), av, 0x1FFF, &z1);
     uint64_t s0, s1, s2;
     sf_shift128_extra_right_sticky(z0, z1, 0, 14, &s0, &s1, &s2);
     return word(sf_f128_round_pack(false, exp, s0, s1, s2));
@@ -788,31 +745,20 @@ sf_f128 sf_f128_add_mags(sf_f128 a, sf_f128 b, bool sign) {
     int ea = e128(a), eb = e128(b);
     uint64_t a0 = frac0(a), a1 = a.low, b0 = frac0(b), b1 = b.low, sig2 = 0;
     int ed = ea - eb;
+    if (std::max(ea, eb) == 0x7FFF) return f128(mags_inf_nan<F128>(word(a), word(b), sign, ed, false));
     int exp;
     u128 sum;
     if (ed > 0) {
-        if (ea == 0x7FFF) {
-            if (frac128_nonzero(a)) return sf_f128_propagate_nan(a, b);
-            return a;
-        }
         if (eb == 0) --ed;
         else b0 |= F128_INT_BIT;
         sf_shift128_extra_right_sticky(b0, b1, 0, ed, &b0, &b1, &sig2);
         exp = ea;
     } else if (ed < 0) {
-        if (eb == 0x7FFF) {
-            if (frac128_nonzero(b)) return sf_f128_propagate_nan(a, b);
-            return pack128(sign, 0x7FFF, 0, 0);
-        }
         if (ea == 0) ++ed;
         else a0 |= F128_INT_BIT;
         sf_shift128_extra_right_sticky(a0, a1, 0, -ed, &a0, &a1, &sig2);
         exp = eb;
     } else {
-        if (ea == 0x7FFF) {
-            if (frac128_nonzero(a) || frac128_nonzero(b)) return sf_f128_propagate_nan(a, b);
-            return a;
-        }
         sum = w128(a0, a1) + w128(b0, b1);
         if (ea == 0) return pack128(sign, 0, hi64(sum), lo64(sum));
         sum += w128(2 * F128_INT_BIT, 0);

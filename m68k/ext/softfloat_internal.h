@@ -2,6 +2,7 @@
 // helpers, the format descriptions the width-independent code is written
 // against, and the pieces of that code used by more than one source.
 #pragma once
+#include <algorithm>
 #include <limits>
 #include <type_traits>
 
@@ -137,6 +138,7 @@ struct IeeeWord {
     static bool is_snan(U a) {
         return (int)((a >> (frac_bits - 1)) & (U)(2 * exp_max + 1)) == 2 * exp_max && (a & (quiet_bit - 1)) != 0;
     }
+    static bool frac_nonzero(U a) { return frac(a) != 0; }
     static U quiet(U a) { return a | quiet_bit; }
     static NanBits nan_bits(U a) { return {sign(a), (u128)frac(a) << (128 - frac_bits)}; }
     static U from_nan_bits(NanBits n) { return pack(n.sign, exp_max, (U)(n.frac >> (128 - frac_bits)) | quiet_bit); }
@@ -175,6 +177,7 @@ struct X80 {
         return exp(a) == 0x7FFF && (a.significand & 0x4000000000000000ull) == 0 &&
                (a.significand & 0x3FFFFFFFFFFFFFFFull) != 0;
     }
+    static bool frac_nonzero(sf_x80 a) { return (uint64_t)(a.significand << 1) != 0; }
     static sf_x80 quiet(sf_x80 a) {
         a.significand |= 0xC000000000000000ull;
         return a;
@@ -221,6 +224,16 @@ typename F::value propagate_nan(typename F::value a, typename F::value b) {
     return a;
 }
 
+// Sum (subtract false) or difference of magnitudes when the operand with the
+// larger exponent, or both, are infinite or NaNs; ed: exponent of a less b's.
+template <class F>
+typename F::value mags_inf_nan(typename F::value a, typename F::value b, bool sign, int ed, bool subtract) {
+    if (ed > 0) return F::frac_nonzero(a) ? propagate_nan<F>(a, b) : a;
+    if (ed < 0) return F::frac_nonzero(b) ? propagate_nan<F>(a, b) : F::inf(sign != subtract);
+    if (F::frac_nonzero(a) || F::frac_nonzero(b)) return propagate_nan<F>(a, b);
+    return subtract ? invalid_nan<F>() : a;
+}
+
 // A NaN converted to another format; invalid for a signaling source.
 template <class From, class To>
 typename To::value convert_nan(typename From::value a) {
@@ -236,6 +249,13 @@ void normalize_subnormal(typename F::uint frac, int* exp, typename F::uint* sig)
     *sig = frac << shift;
     *exp = 1 - shift;
 }
+
+// Square root of a 128-bit radicand av to 128 bits: returns the high word and
+// puts the low one in *low, its bit 0 set for a nonzero remainder.  head: the
+// radicand's top 32 bits for the first estimate (exp: the operand's exponent,
+// for its parity); check_mask: the low bits of the estimate that, when near
+// zero, call for the exact correction.
+uint64_t sqrt_words(int16_t exp, uint32_t head, u128 av, uint64_t check_mask, uint64_t* low);
 
 // ---- rounding and packing of the one-word formats
 // sig: integer bit at (bits - 2) or below, round_bits below the last kept bit;

@@ -176,29 +176,18 @@ sf_x80 sf_x80_add_mags(sf_x80 a, sf_x80 b, bool sign) {
     int ea = exp_of(a), eb = exp_of(b);
     uint64_t ma = a.significand, mb = b.significand;
     int ed = ea - eb;
+    if (std::max(ea, eb) == 0x7FFF) return mags_inf_nan<X80>(a, b, sign, ed, false);
     uint64_t sig0, sig1 = 0;
     int exp;
     if (ed > 0) {
-        if (ea == 0x7FFF) {
-            if (frac_nonzero(ma)) return sf_x80_propagate_nan(a, b);
-            return a;
-        }
         if (eb == 0) --ed;
         sf_shift64_extra_right_sticky(mb, 0, (int16_t)(ed > 0x7FFF ? 0x7FFF : ed), &mb, &sig1);
         exp = ea;
     } else if (ed < 0) {
-        if (eb == 0x7FFF) {
-            if (frac_nonzero(mb)) return sf_x80_propagate_nan(a, b);
-            return x80_inf(sign);
-        }
         if (ea == 0) ++ed;
         sf_shift64_extra_right_sticky(ma, 0, (int16_t)(-ed > 0x7FFF ? 0x7FFF : -ed), &ma, &sig1);
         exp = eb;
     } else {
-        if (ea == 0x7FFF) {
-            if (frac_nonzero(ma | mb)) return sf_x80_propagate_nan(a, b);
-            return a;
-        }
         sig0 = ma + mb;
         bool carry = sig0 < ma;
         if (ea == 0 && !carry) {
@@ -222,13 +211,10 @@ sf_x80 sf_x80_sub_mags(sf_x80 a, sf_x80 b, bool sign) {
     int ea = exp_of(a), eb = exp_of(b);
     uint64_t ma = a.significand, mb = b.significand;
     int ed = ea - eb;
+    if (std::max(ea, eb) == 0x7FFF) return mags_inf_nan<X80>(a, b, sign, ed, true);
     uint64_t sig0, sig1 = 0;
     int exp;
     if (ed > 0) {
-        if (ea == 0x7FFF) {
-            if (frac_nonzero(ma)) return sf_x80_propagate_nan(a, b);
-            return a;
-        }
         if (eb == 0) --ed;
         sf_shift128_right_sticky(mb, 0, ed, &mb, &sig1);
         u128 d = w128(ma, 0) - w128(mb, sig1);
@@ -236,10 +222,6 @@ sf_x80 sf_x80_sub_mags(sf_x80 a, sf_x80 b, bool sign) {
         sig1 = lo64(d);
         exp = ea;
     } else if (ed < 0) {
-        if (eb == 0x7FFF) {
-            if (frac_nonzero(mb)) return sf_x80_propagate_nan(a, b);
-            return x80_inf(!sign);
-        }
         if (ea == 0) ++ed;
         sf_shift128_right_sticky(ma, 0, -ed, &ma, &sig1);
         u128 d = w128(mb, 0) - w128(ma, sig1);
@@ -248,10 +230,6 @@ sf_x80 sf_x80_sub_mags(sf_x80 a, sf_x80 b, bool sign) {
         exp = eb;
         sign = !sign;
     } else {
-        if (ea == 0x7FFF) {
-            if (frac_nonzero(ma | mb)) return sf_x80_propagate_nan(a, b);
-            return invalid();
-        }
         if (ea == 0) ea = eb = 1;
         if (mb < ma) {
             sig0 = ma - mb;
@@ -452,31 +430,9 @@ sf_x80 sf_x80_sqrt(sf_x80 a) {
         normalize_subnormal<X80>(ma, &ea, &ma);
     }
     int exp = ((ea - 0x3FFF) >> 1) + 0x3FFF;
-    uint64_t z = sf_sqrt32_estimate((int16_t)ea, (uint32_t)(ma >> 32));
     u128 av = w128(ma, 0) >> (2 + (ea & 1));
-    uint64_t z0 = sf_div128_estimate(hi64(av), lo64(av), z << 32) + (z << 30);
-    uint64_t d = z0 << 1;
-    u128 rem = av - (u128)z0 * z0;
-    while (neg128(rem)) {
-        --z0;
-        d -= 2;
-        rem += ((u128)z0 << 1) | 1;
-    }
-    uint64_t z1 = sf_div128_estimate(lo64(rem), 0, d);
-    if ((z1 & 0x3FFFFFFFFFFFFFFFull) <= 5) {
-        if (z1 == 0) z1 = 1;
-        u192 r = {lo64(rem), 0, 0};
-        u128 dz = (u128)d * z1;
-        u128 zz = (u128)z1 * z1;
-        r = sub192(r, u192{hi64(dz), lo64(dz), 0});
-        r = sub192(r, u192{0, hi64(zz), lo64(zz)});
-        while (neg192(r)) {
-            --z1;
-            u128 t = ((u128)z1 << 1) | 1;
-            r = add192(add192(r, u192{0, d, 0}), u192{0, hi64(t), lo64(t)});
-        }
-        z1 |= (uint64_t)nonzero192(r);
-    }
+    uint64_t z1;
+    uint64_t d = sqrt_words((int16_t)ea, (uint32_t)(ma >> 32), av, 0x3FFFFFFFFFFFFFFFull, &z1) << 1;
     uint64_t sig0 = d | (z1 >> 63);
     uint64_t sig1 = z1 << 1;
     return sf_x80_round_pack(sf_x80_precision, false, exp, sig0, sig1);

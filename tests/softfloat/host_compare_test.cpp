@@ -11,6 +11,7 @@
 //   pseudo-denormals, which we read bit by bit (see sf_tables_test).
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfenv>
 #include <cstring>
 #include <functional>
@@ -44,26 +45,10 @@ inline uint8_t host_flags() {
 }
 
 // ---- values moved in and out of host types without arithmetic
-inline float as_float(uint32_t v) {
-    float f;
-    memcpy(&f, &v, 4);
-    return f;
-}
-inline uint32_t bits_of(float f) {
-    uint32_t v;
-    memcpy(&v, &f, 4);
-    return v;
-}
-inline double as_double(uint64_t v) {
-    double d;
-    memcpy(&d, &v, 8);
-    return d;
-}
-inline uint64_t bits_of(double d) {
-    uint64_t v;
-    memcpy(&v, &d, 8);
-    return v;
-}
+inline float as_float(uint32_t v) { return std::bit_cast<float>(v); }
+inline uint32_t bits_of(float f) { return std::bit_cast<uint32_t>(f); }
+inline double as_double(uint64_t v) { return std::bit_cast<double>(v); }
+inline uint64_t bits_of(double d) { return std::bit_cast<uint64_t>(d); }
 inline long double as_ld(sf_x80 a) {
     long double x = 0;
     memcpy(&x, &a.significand, 8);
@@ -78,34 +63,23 @@ inline sf_x80 x80_of(long double x) {
 }
 
 // ---- host instructions the compiler would not reliably pick itself
-inline float h_sqrtf(float a) {
-    float r;
-    asm volatile("sqrtss %1, %0" : "=x"(r) : "x"(a));
-    return r;
-}
-inline double h_sqrt(double a) {
-    double r;
-    asm volatile("sqrtsd %1, %0" : "=x"(r) : "x"(a));
-    return r;
-}
-inline long double h_sqrtl(long double a) {
-    asm volatile("fsqrt" : "+t"(a));
-    return a;
-}
-inline float h_rintf(float a) {
-    float r;
-    asm volatile("roundss $4, %1, %0" : "=x"(r) : "x"(a));
-    return r;
-}
-inline double h_rint(double a) {
-    double r;
-    asm volatile("roundsd $4, %1, %0" : "=x"(r) : "x"(a));
-    return r;
-}
-inline long double h_rintl(long double a) {
-    asm volatile("frndint" : "+t"(a));
-    return a;
-}
+#define HOST_SSE(name, insn, T)                          \
+    inline T name(T a) {                                 \
+        T r;                                             \
+        asm volatile(insn " %1, %0" : "=x"(r) : "x"(a)); \
+        return r;                                        \
+    }
+#define HOST_X87(name, insn)                   \
+    inline long double name(long double a) {   \
+        asm volatile(insn : "+t"(a));          \
+        return a;                              \
+    }
+HOST_SSE(h_sqrtf, "sqrtss", float)
+HOST_SSE(h_sqrt, "sqrtsd", double)
+HOST_SSE(h_rintf, "roundss $4,", float)
+HOST_SSE(h_rint, "roundsd $4,", double)
+HOST_X87(h_sqrtl, "fsqrt")
+HOST_X87(h_rintl, "frndint")
 // IEEE remainder on the x87 unit (exact, so any format fits in its registers)
 inline long double h_reml(long double x, long double y) {
     long double r;
@@ -139,26 +113,16 @@ HOST_CVT32(h_f64_i32, "cvtsd2si", double)
 HOST_CVT32(h_f64_i32t, "cvttsd2si", double)
 HOST_CVT64(h_f64_i64, "cvtsd2si", double)
 HOST_CVT64(h_f64_i64t, "cvttsd2si", double)
-inline int32_t h_x80_i32(long double a) {
-    int32_t r;
-    asm volatile("fistpl %0" : "=m"(r) : "t"(a) : "st");
-    return r;
-}
-inline int64_t h_x80_i64(long double a) {
-    int64_t r;
-    asm volatile("fistpll %0" : "=m"(r) : "t"(a) : "st");
-    return r;
-}
-inline int32_t h_x80_i32t(long double a) {
-    int32_t r;
-    asm volatile("fisttpl %0" : "=m"(r) : "t"(a) : "st");
-    return r;
-}
-inline int64_t h_x80_i64t(long double a) {
-    int64_t r;
-    asm volatile("fisttpll %0" : "=m"(r) : "t"(a) : "st");
-    return r;
-}
+#define HOST_X87_INT(name, insn, I)                                \
+    inline I name(long double a) {                                 \
+        I r;                                                       \
+        asm volatile(insn " %0" : "=m"(r) : "t"(a) : "st");        \
+        return r;                                                  \
+    }
+HOST_X87_INT(h_x80_i32, "fistpl", int32_t)
+HOST_X87_INT(h_x80_i64, "fistpll", int64_t)
+HOST_X87_INT(h_x80_i32t, "fisttpl", int32_t)
+HOST_X87_INT(h_x80_i64t, "fisttpll", int64_t)
 // Comparison results: below, equal and unordered as the compare sets them.
 struct HostCmp {
     bool lt, le, eq;
@@ -166,36 +130,21 @@ struct HostCmp {
 inline HostCmp cmp_result(uint8_t below, uint8_t equal, uint8_t unord) {
     return {below && !unord, (below || equal) && !unord, equal && !unord};
 }
-inline HostCmp h_cmp_f32(float a, float b, bool signaling) {
-    uint8_t below, equal, unord;
-    if (signaling)
-        asm volatile("comiss %4, %3\n\tsetb %0\n\tsete %1\n\tsetp %2"
-                     : "=q"(below), "=q"(equal), "=q"(unord) : "x"(a), "x"(b) : "cc");
-    else
-        asm volatile("ucomiss %4, %3\n\tsetb %0\n\tsete %1\n\tsetp %2"
-                     : "=q"(below), "=q"(equal), "=q"(unord) : "x"(a), "x"(b) : "cc");
-    return cmp_result(below, equal, unord);
-}
-inline HostCmp h_cmp_f64(double a, double b, bool signaling) {
-    uint8_t below, equal, unord;
-    if (signaling)
-        asm volatile("comisd %4, %3\n\tsetb %0\n\tsete %1\n\tsetp %2"
-                     : "=q"(below), "=q"(equal), "=q"(unord) : "x"(a), "x"(b) : "cc");
-    else
-        asm volatile("ucomisd %4, %3\n\tsetb %0\n\tsete %1\n\tsetp %2"
-                     : "=q"(below), "=q"(equal), "=q"(unord) : "x"(a), "x"(b) : "cc");
-    return cmp_result(below, equal, unord);
-}
-inline HostCmp h_cmp_x80(long double a, long double b, bool signaling) {
-    uint8_t below, equal, unord;
-    if (signaling)
-        asm volatile("fcomi %%st(1), %%st\n\tsetb %0\n\tsete %1\n\tsetp %2"
-                     : "=q"(below), "=q"(equal), "=q"(unord) : "t"(a), "u"(b) : "cc");
-    else
-        asm volatile("fucomi %%st(1), %%st\n\tsetb %0\n\tsete %1\n\tsetp %2"
-                     : "=q"(below), "=q"(equal), "=q"(unord) : "t"(a), "u"(b) : "cc");
-    return cmp_result(below, equal, unord);
-}
+// The signaling compare (any NaN raises invalid) or the quiet one.
+#define HOST_CMP(name, T, sig_insn, quiet_insn, operands, ca, cb)                                                \
+    inline HostCmp name(T a, T b, bool signaling) {                                                              \
+        uint8_t below, equal, unord;                                                                             \
+        if (signaling)                                                                                           \
+            asm volatile(sig_insn " " operands "\n\tsetb %0\n\tsete %1\n\tsetp %2"                              \
+                         : "=q"(below), "=q"(equal), "=q"(unord) : ca(a), cb(b) : "cc");                         \
+        else                                                                                                     \
+            asm volatile(quiet_insn " " operands "\n\tsetb %0\n\tsete %1\n\tsetp %2"                            \
+                         : "=q"(below), "=q"(equal), "=q"(unord) : ca(a), cb(b) : "cc");                         \
+        return cmp_result(below, equal, unord);                                                                  \
+    }
+HOST_CMP(h_cmp_f32, float, "comiss", "ucomiss", "%4, %3", "x", "x")
+HOST_CMP(h_cmp_f64, double, "comisd", "ucomisd", "%4, %3", "x", "x")
+HOST_CMP(h_cmp_x80, long double, "fcomi", "fucomi", "%%st(1), %%st", "t", "u")
 
 // ---- one value of any tested kind
 enum class Kind { F32, F64, X80, I32, I64, Bool };
@@ -305,56 +254,33 @@ Val vi(int64_t i) { return Val{(uint64_t)i}; }
 Val vi32(int32_t i) { return Val{(uint64_t)(int64_t)i}; }
 Val vb(bool b) { return Val{(uint64_t)b}; }
 
+// An operand and a result in our form (Val) for each kind of value.
+#define IN32(x) ((uint32_t)(x).v)
+#define IN64(x) ((x).v)
+#define INX(x) xv(x)
+Val vw(uint64_t v) { return Val{v}; }
+
 std::vector<Op> float_ops() {
     std::vector<Op> ops;
-    // float32 arithmetic
-    ops.push_back({"f32_add", Kind::F32, Kind::F32, 2, [](Val a, Val b) { return Val{sf_f32_add(a.v, b.v)}; },
-                   [](Val a, Val b) { volatile float x = F32A(a), y = F32A(b); return vf(x + y); }});
-    ops.push_back({"f32_sub", Kind::F32, Kind::F32, 2, [](Val a, Val b) { return Val{sf_f32_sub(a.v, b.v)}; },
-                   [](Val a, Val b) { volatile float x = F32A(a), y = F32A(b); return vf(x - y); }});
-    ops.push_back({"f32_mul", Kind::F32, Kind::F32, 2, [](Val a, Val b) { return Val{sf_f32_mul(a.v, b.v)}; },
-                   [](Val a, Val b) { volatile float x = F32A(a), y = F32A(b); return vf(x * y); }});
-    ops.push_back({"f32_div", Kind::F32, Kind::F32, 2, [](Val a, Val b) { return Val{sf_f32_div(a.v, b.v)}; },
-                   [](Val a, Val b) { volatile float x = F32A(a), y = F32A(b); return vf(x / y); }});
-    ops.push_back({"f32_rem", Kind::F32, Kind::F32, 2, [](Val a, Val b) { return Val{sf_f32_rem(a.v, b.v)}; },
-                   [](Val a, Val b) { return vf((float)h_reml(F32A(a), F32A(b))); }});
-    ops.push_back({"f32_sqrt", Kind::F32, Kind::F32, 1, [](Val a, Val) { return Val{sf_f32_sqrt(a.v)}; },
-                   [](Val a, Val) { return vf(h_sqrtf(F32A(a))); }});
-    ops.push_back({"f32_round_to_int", Kind::F32, Kind::F32, 1,
-                   [](Val a, Val) { return Val{sf_f32_round_to_int(a.v)}; },
-                   [](Val a, Val) { return vf(h_rintf(F32A(a))); }});
-    // float64 arithmetic
-    ops.push_back({"f64_add", Kind::F64, Kind::F64, 2, [](Val a, Val b) { return Val{sf_f64_add(a.v, b.v)}; },
-                   [](Val a, Val b) { volatile double x = F64A(a), y = F64A(b); return vd(x + y); }});
-    ops.push_back({"f64_sub", Kind::F64, Kind::F64, 2, [](Val a, Val b) { return Val{sf_f64_sub(a.v, b.v)}; },
-                   [](Val a, Val b) { volatile double x = F64A(a), y = F64A(b); return vd(x - y); }});
-    ops.push_back({"f64_mul", Kind::F64, Kind::F64, 2, [](Val a, Val b) { return Val{sf_f64_mul(a.v, b.v)}; },
-                   [](Val a, Val b) { volatile double x = F64A(a), y = F64A(b); return vd(x * y); }});
-    ops.push_back({"f64_div", Kind::F64, Kind::F64, 2, [](Val a, Val b) { return Val{sf_f64_div(a.v, b.v)}; },
-                   [](Val a, Val b) { volatile double x = F64A(a), y = F64A(b); return vd(x / y); }});
-    ops.push_back({"f64_rem", Kind::F64, Kind::F64, 2, [](Val a, Val b) { return Val{sf_f64_rem(a.v, b.v)}; },
-                   [](Val a, Val b) { return vd((double)h_reml(F64A(a), F64A(b))); }});
-    ops.push_back({"f64_sqrt", Kind::F64, Kind::F64, 1, [](Val a, Val) { return Val{sf_f64_sqrt(a.v)}; },
-                   [](Val a, Val) { return vd(h_sqrt(F64A(a))); }});
-    ops.push_back({"f64_round_to_int", Kind::F64, Kind::F64, 1,
-                   [](Val a, Val) { return Val{sf_f64_round_to_int(a.v)}; },
-                   [](Val a, Val) { return vd(h_rint(F64A(a))); }});
-    // extended arithmetic
-    ops.push_back({"x80_add", Kind::X80, Kind::X80, 2, [](Val a, Val b) { return vx(sf_x80_add(xv(a), xv(b))); },
-                   [](Val a, Val b) { volatile long double x = X80A(a), y = X80A(b); return vl(x + y); }});
-    ops.push_back({"x80_sub", Kind::X80, Kind::X80, 2, [](Val a, Val b) { return vx(sf_x80_sub(xv(a), xv(b))); },
-                   [](Val a, Val b) { volatile long double x = X80A(a), y = X80A(b); return vl(x - y); }});
-    ops.push_back({"x80_mul", Kind::X80, Kind::X80, 2, [](Val a, Val b) { return vx(sf_x80_mul(xv(a), xv(b))); },
-                   [](Val a, Val b) { volatile long double x = X80A(a), y = X80A(b); return vl(x * y); }});
-    ops.push_back({"x80_div", Kind::X80, Kind::X80, 2, [](Val a, Val b) { return vx(sf_x80_div(xv(a), xv(b))); },
-                   [](Val a, Val b) { volatile long double x = X80A(a), y = X80A(b); return vl(x / y); }});
-    ops.push_back({"x80_rem", Kind::X80, Kind::X80, 2, [](Val a, Val b) { return vx(sf_x80_rem(xv(a), xv(b))); },
-                   [](Val a, Val b) { return vl(h_reml(X80A(a), X80A(b))); }});
-    ops.push_back({"x80_sqrt", Kind::X80, Kind::X80, 1, [](Val a, Val) { return vx(sf_x80_sqrt(xv(a))); },
-                   [](Val a, Val) { return vl(h_sqrtl(X80A(a))); }});
-    ops.push_back({"x80_round_to_int", Kind::X80, Kind::X80, 1,
-                   [](Val a, Val) { return vx(sf_x80_round_to_int(xv(a))); },
-                   [](Val a, Val) { return vl(h_rintl(X80A(a))); }});
+    // IN/OUT: our operand and result; H, HA, HV: the host type, operand and result
+#define ARITH_OPS(P, K, IN, OUT, H, HA, HV, HSQRT, HRINT)                                                         \
+    ops.push_back({#P "_add", K, K, 2, [](Val a, Val b) { return OUT(sf_##P##_add(IN(a), IN(b))); },                \
+                   [](Val a, Val b) { volatile H x = HA(a), y = HA(b); return HV(x + y); }});                       \
+    ops.push_back({#P "_sub", K, K, 2, [](Val a, Val b) { return OUT(sf_##P##_sub(IN(a), IN(b))); },                \
+                   [](Val a, Val b) { volatile H x = HA(a), y = HA(b); return HV(x - y); }});                       \
+    ops.push_back({#P "_mul", K, K, 2, [](Val a, Val b) { return OUT(sf_##P##_mul(IN(a), IN(b))); },                \
+                   [](Val a, Val b) { volatile H x = HA(a), y = HA(b); return HV(x * y); }});                       \
+    ops.push_back({#P "_div", K, K, 2, [](Val a, Val b) { return OUT(sf_##P##_div(IN(a), IN(b))); },                \
+                   [](Val a, Val b) { volatile H x = HA(a), y = HA(b); return HV(x / y); }});                       \
+    ops.push_back({#P "_rem", K, K, 2, [](Val a, Val b) { return OUT(sf_##P##_rem(IN(a), IN(b))); },                \
+                   [](Val a, Val b) { return HV((H)h_reml(HA(a), HA(b))); }});                                      \
+    ops.push_back({#P "_sqrt", K, K, 1, [](Val a, Val) { return OUT(sf_##P##_sqrt(IN(a))); },                       \
+                   [](Val a, Val) { return HV(HSQRT(HA(a))); }});                                                   \
+    ops.push_back({#P "_round_to_int", K, K, 1, [](Val a, Val) { return OUT(sf_##P##_round_to_int(IN(a))); },       \
+                   [](Val a, Val) { return HV(HRINT(HA(a))); }});
+    ARITH_OPS(f32, Kind::F32, IN32, vw, float, F32A, vf, h_sqrtf, h_rintf)
+    ARITH_OPS(f64, Kind::F64, IN64, vw, double, F64A, vd, h_sqrt, h_rint)
+    ARITH_OPS(x80, Kind::X80, INX, vx, long double, X80A, vl, h_sqrtl, h_rintl)
     return ops;
 }
 
@@ -374,36 +300,20 @@ std::vector<Op> conversion_ops() {
     ops.push_back({"i64_to_x80", Kind::I64, Kind::X80, 1, [](Val a, Val) { return vx(sf_i64_to_x80((int64_t)a.v)); },
                    [](Val a, Val) { volatile int64_t i = (int64_t)a.v; return vl((long double)i); }});
     // floats to integers
-    ops.push_back({"f32_to_i32", Kind::F32, Kind::I32, 1, [](Val a, Val) { return vi32(sf_f32_to_i32(a.v)); },
-                   [](Val a, Val) { return vi32(h_f32_i32(F32A(a))); }});
-    ops.push_back({"f32_to_i32_trunc", Kind::F32, Kind::I32, 1,
-                   [](Val a, Val) { return vi32(sf_f32_to_i32_trunc(a.v)); },
-                   [](Val a, Val) { return vi32(h_f32_i32t(F32A(a))); }});
-    ops.push_back({"f32_to_i64", Kind::F32, Kind::I64, 1, [](Val a, Val) { return vi(sf_f32_to_i64(a.v)); },
-                   [](Val a, Val) { return vi(h_f32_i64(F32A(a))); }});
-    ops.push_back({"f32_to_i64_trunc", Kind::F32, Kind::I64, 1,
-                   [](Val a, Val) { return vi(sf_f32_to_i64_trunc(a.v)); },
-                   [](Val a, Val) { return vi(h_f32_i64t(F32A(a))); }});
-    ops.push_back({"f64_to_i32", Kind::F64, Kind::I32, 1, [](Val a, Val) { return vi32(sf_f64_to_i32(a.v)); },
-                   [](Val a, Val) { return vi32(h_f64_i32(F64A(a))); }});
-    ops.push_back({"f64_to_i32_trunc", Kind::F64, Kind::I32, 1,
-                   [](Val a, Val) { return vi32(sf_f64_to_i32_trunc(a.v)); },
-                   [](Val a, Val) { return vi32(h_f64_i32t(F64A(a))); }});
-    ops.push_back({"f64_to_i64", Kind::F64, Kind::I64, 1, [](Val a, Val) { return vi(sf_f64_to_i64(a.v)); },
-                   [](Val a, Val) { return vi(h_f64_i64(F64A(a))); }});
-    ops.push_back({"f64_to_i64_trunc", Kind::F64, Kind::I64, 1,
-                   [](Val a, Val) { return vi(sf_f64_to_i64_trunc(a.v)); },
-                   [](Val a, Val) { return vi(h_f64_i64t(F64A(a))); }});
-    ops.push_back({"x80_to_i32", Kind::X80, Kind::I32, 1, [](Val a, Val) { return vi32(sf_x80_to_i32(xv(a))); },
-                   [](Val a, Val) { return vi32(h_x80_i32(X80A(a))); }});
-    ops.push_back({"x80_to_i32_trunc", Kind::X80, Kind::I32, 1,
-                   [](Val a, Val) { return vi32(sf_x80_to_i32_trunc(xv(a))); },
-                   [](Val a, Val) { return vi32(h_x80_i32t(X80A(a))); }});
-    ops.push_back({"x80_to_i64", Kind::X80, Kind::I64, 1, [](Val a, Val) { return vi(sf_x80_to_i64(xv(a))); },
-                   [](Val a, Val) { return vi(h_x80_i64(X80A(a))); }});
-    ops.push_back({"x80_to_i64_trunc", Kind::X80, Kind::I64, 1,
-                   [](Val a, Val) { return vi(sf_x80_to_i64_trunc(xv(a))); },
-                   [](Val a, Val) { return vi(h_x80_i64t(X80A(a))); }});
+#define TO_INT_OPS(P, K, IN, HA)                                                                                 \
+    ops.push_back({#P "_to_i32", K, Kind::I32, 1, [](Val a, Val) { return vi32(sf_##P##_to_i32(IN(a))); },         \
+                   [](Val a, Val) { return vi32(h_##P##_i32(HA(a))); }});                                           \
+    ops.push_back({#P "_to_i32_trunc", K, Kind::I32, 1,                                                           \
+                   [](Val a, Val) { return vi32(sf_##P##_to_i32_trunc(IN(a))); },                                   \
+                   [](Val a, Val) { return vi32(h_##P##_i32t(HA(a))); }});                                          \
+    ops.push_back({#P "_to_i64", K, Kind::I64, 1, [](Val a, Val) { return vi(sf_##P##_to_i64(IN(a))); },           \
+                   [](Val a, Val) { return vi(h_##P##_i64(HA(a))); }});                                             \
+    ops.push_back({#P "_to_i64_trunc", K, Kind::I64, 1,                                                           \
+                   [](Val a, Val) { return vi(sf_##P##_to_i64_trunc(IN(a))); },                                     \
+                   [](Val a, Val) { return vi(h_##P##_i64t(HA(a))); }});
+    TO_INT_OPS(f32, Kind::F32, IN32, F32A)
+    TO_INT_OPS(f64, Kind::F64, IN64, F64A)
+    TO_INT_OPS(x80, Kind::X80, INX, X80A)
     // between float formats
     ops.push_back({"f32_to_f64", Kind::F32, Kind::F64, 1, [](Val a, Val) { return Val{sf_f32_to_f64(a.v)}; },
                    [](Val a, Val) { volatile float x = F32A(a); return vd((double)x); }});
@@ -439,15 +349,12 @@ std::vector<Op> comparison_ops() {
     ops.push_back({#P "_lt_quiet", K, Kind::Bool, 2,                                                          \
                    [](Val a, Val b) { return vb(sf_##P##_lt_quiet(A(a), A(b))); },                            \
                    [](Val a, Val b) { return vb(HC(a, b, false).lt); }});
-#define A32(x) ((uint32_t)(x).v)
-#define A64(x) ((x).v)
-#define AX(x) xv(x)
 #define HC32(a, b, s) h_cmp_f32(F32A(a), F32A(b), s)
 #define HC64(a, b, s) h_cmp_f64(F64A(a), F64A(b), s)
 #define HCX(a, b, s) h_cmp_x80(X80A(a), X80A(b), s)
-    CMP_OPS(f32, Kind::F32, A32, HC32)
-    CMP_OPS(f64, Kind::F64, A64, HC64)
-    CMP_OPS(x80, Kind::X80, AX, HCX)
+    CMP_OPS(f32, Kind::F32, IN32, HC32)
+    CMP_OPS(f64, Kind::F64, IN64, HC64)
+    CMP_OPS(x80, Kind::X80, INX, HCX)
     return ops;
 }
 
