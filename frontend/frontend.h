@@ -221,6 +221,10 @@ public:
     std::unique_ptr<MenuPage> page_controls_reference();
     std::unique_ptr<MenuPage> page_text(const std::string& title, const std::string& text);
     std::unique_ptr<MenuPage> page_gameplay();
+    // Opens a folder in the desktop's file manager; an error toast when it cannot.
+    void open_folder(const std::string& dir);
+    // URL opener seam (SDL_OpenURL when empty): 0 on success.
+    std::function<int(const std::string&)> open_url;
 
     // Helpers
     uint64_t now_counter() const;

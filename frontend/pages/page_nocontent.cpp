@@ -1,5 +1,6 @@
-// Shown when no game files were found: search again or leave.
+// Shown when no game files were found: browse for them, search again or leave.
 #include "frontend.h"
+#include "pages/page_helpers.h"
 #include "platform.h"
 
 namespace vl {
@@ -9,12 +10,21 @@ std::unique_ptr<MenuPage> Frontend::page_nocontent() {
     page->title = "GAME FILES NEEDED";
     page->subtitle = rom.description;
 
-    std::string names;
-    for (size_t i = 0; i < rom.file_names.size(); ++i) {
-        if (i) names += ", ";
-        names += rom.file_names[i];
-    }
+    const std::string names = joined_names(rom.file_names);
 
+    page->items.push_back(MenuItem::button(
+        "Browse for " + names + "...",
+        "Pick the file with the controller, keyboard or mouse. You can also drag it onto this window.",
+        [this] {
+            menu.push(page_browser(path_join(home_dir(), "Downloads"), rom.extensions, "SELECT GAME FILE",
+                                   [this](const std::string& path) {
+                                       if (load_content(path))
+                                           show_main_menu();
+                                       else
+                                           show_message("Could not load", last_load_error);
+                                   }));
+        },
+        true));
     page->items.push_back(MenuItem::button(
         "Search Again", "Look in the usual places again: next to the program, Downloads, roms, Emulation/roms.",
         [this] {
@@ -26,12 +36,7 @@ std::unique_ptr<MenuPage> Frontend::page_nocontent() {
     page->items.push_back(MenuItem::button("Exit", "", [this] { running = false; }));
 
     page->draw_hook = [this, names](Gfx& g, const Theme& theme, double x, double y, double w, double) {
-        std::string text = "This program is a native recompilation. It does not include the game's data: you need "
-                           "your own copy of " +
-                           names +
-                           ".\n\nPut it next to the program or in your Downloads folder and it is found "
-                           "automatically, or browse for it here. The location is remembered.";
-        if (!last_load_error.empty()) text += "\n\nLast error: " + last_load_error;
+        const std::string text = nocontent_text(names, last_load_error);
         const double s = g.scale;
         const auto lines = g.wrap_text(1, text, 22 * s, w);
         for (size_t i = 0; i < lines.size(); ++i)

@@ -1,5 +1,5 @@
-// The pause menu: resume, restart, quick save and load, recordings,
-// screenshot, the gadgets and leaving the game.
+// The pause menu: resume, restart, slots, settings, screenshot, the game's
+// service commands, input recordings and leaving the game.
 #include "frontend.h"
 #include "platform.h"
 
@@ -15,24 +15,52 @@ std::unique_ptr<MenuPage> Frontend::page_quick() {
         confirm("Restart", "Reset the game? Unsaved progress will be lost.", [this] { start_game(); }, "Restart");
     }));
 
-    auto qs = MenuItem::button("Quick Save", "Save to the quick slot (keyboard F5).", [this] {
+    auto with_states = [this](MenuItem item) {
+        item.visible = [this] { return feature_save_states; };
+        return item;
+    };
+    page->items.push_back(with_states(
+        MenuItem::button("Save State", "Save to a slot.", [this] { menu.push(page_slots(true)); }, true)));
+    page->items.push_back(with_states(
+        MenuItem::button("Load State", "Load from a slot.", [this] { menu.push(page_slots(false)); }, true)));
+    page->items.push_back(with_states(MenuItem::button("Quick Save", "Save to the quick slot (keyboard F5).", [this] {
         save_to_slot("quick");
         resume_game();
-    });
-    qs.visible = [this] { return feature_save_states; };
-    page->items.push_back(std::move(qs));
-
+    })));
     auto ql = MenuItem::button("Quick Load", "Load the quick slot (keyboard F8).", [this] { load_slot("quick"); });
     ql.visible = [this] { return feature_save_states && file_exists(saves.slot_path("quick")); };
     page->items.push_back(std::move(ql));
 
+    page->items.push_back(
+        MenuItem::button("Display Settings", "", [this] { menu.push(page_display()); }, true));
+    page->items.push_back(MenuItem::button("Audio Settings", "", [this] { menu.push(page_audio()); }, true));
+    page->items.push_back(
+        MenuItem::button("Controller Configuration", "", [this] { menu.push(page_controls()); }, true));
     auto gad = MenuItem::button("Gadgets", "On-screen information panels.",
                                 [this] { menu.push(page_gadgets()); }, true);
     gad.visible = [this] { return feature_gadgets; };
     page->items.push_back(std::move(gad));
-
+    page->items.push_back(
+        MenuItem::button("Gameplay Settings", "", [this] { menu.push(page_gameplay()); }, true));
     page->items.push_back(MenuItem::button("Screenshot", "Save the current frame as PNG.",
                                            [this] { take_screenshot(); }));
+
+    if (adapter) {
+        for (const ServiceCommand& cmd : adapter->service_commands()) {
+            if (!cmd.returns_to_game) continue;
+            const std::string id = cmd.id;
+            page->items.push_back(MenuItem::button(cmd.label, cmd.description, [this, id] {
+                if (!adapter) return;
+                std::string message;
+                if (adapter->run_command(id, message)) {
+                    if (!message.empty()) toast(message, 0);
+                    resume_game();
+                } else if (!message.empty()) {
+                    toast(message, 1);
+                }
+            }));
+        }
+    }
 
     if (feature_save_states) {
         auto start = MenuItem::button("Start Input Recording",
@@ -42,10 +70,11 @@ std::unique_ptr<MenuPage> Frontend::page_quick() {
                                       });
         start.visible = [this] { return rec_state == RecState::None; };
         page->items.push_back(std::move(start));
+        // Success is told only when the file was written: a failed write has
+        // its own error toast, and with no frame recorded there is no file.
         auto stop = MenuItem::button("Stop Recording", "Finish and keep the recording (Extras > Input Recordings).",
                                      [this] {
-                                         stop_recording(true);
-                                         toast("Recording saved", 0);
+                                         if (stop_recording(true)) toast("Recording saved", 0);
                                      });
         stop.visible = [this] { return rec_state == RecState::Recording; };
         page->items.push_back(std::move(stop));
