@@ -437,7 +437,8 @@ TEST_F(WindowTest, NoContentPageAndExitWithTheKeyboard) {
     std::this_thread::sleep_for(200ms);
     EXPECT_TRUE(p.running());
     x->key("Down");
-    x->key("Return");  // Exit
+    x->key("Down");
+    x->key("Return");  // Exit, below "Browse for ..." and "Search Again"
     ASSERT_TRUE(p.wait(10s)) << log_text();
     EXPECT_EQ(p.exit_code, 0);
     EXPECT_TRUE(fs::exists(data_dir("zanthera") / "settings.json"));
