@@ -97,7 +97,7 @@ const char* kProfile = R"JSON({
   }
 })JSON";
 
-class Pages : public ::testing::Test {
+class SettingsPages : public ::testing::Test {
 protected:
     fs::path root;
     fs::path game_file;
@@ -203,7 +203,7 @@ protected:
     static int (*const default_switch)(SDL_Window*, uint32_t);
 };
 
-int (*const Pages::default_switch)(SDL_Window*, uint32_t) = vl::set_window_fullscreen;
+int (*const SettingsPages::default_switch)(SDL_Window*, uint32_t) = vl::set_window_fullscreen;
 
 json at(const json& doc, const std::string& dotted) {
     const json* cur = &doc;
@@ -237,7 +237,7 @@ TEST(FormatPercent, RoundsHalvesAwayFromZeroAndNeverOverflows) {
 
 using Builder = std::unique_ptr<vl::MenuPage> (vl::Frontend::*)();
 
-TEST_F(Pages, EachItemWritesItsKeyAndTheFileFollowsAtOnce) {
+TEST_F(SettingsPages, EachItemWritesItsKeyAndTheFileFollowsAtOnce) {
     const struct {
         Builder page;
         const char* label;
@@ -293,7 +293,7 @@ TEST_F(Pages, EachItemWritesItsKeyAndTheFileFollowsAtOnce) {
     }
 }
 
-TEST_F(Pages, SlidersStayInTheirRangesAndShowTheirEnds) {
+TEST_F(SettingsPages, SlidersStayInTheirRangesAndShowTheirEnds) {
     const struct {
         Builder page;
         const char* label;
@@ -329,7 +329,7 @@ TEST_F(Pages, SlidersStayInTheirRangesAndShowTheirEnds) {
 
 // ---- display ------------------------------------------------------------------------
 
-TEST_F(Pages, DisplayRowsFollowTheGameAndTheLiveSettings) {
+TEST_F(SettingsPages, DisplayRowsFollowTheGameAndTheLiveSettings) {
     start();
     open(fe->page_display());
     EXPECT_EQ(fe->menu.top()->title, "DISPLAY SETTINGS");
@@ -366,7 +366,7 @@ TEST_F(Pages, DisplayRowsFollowTheGameAndTheLiveSettings) {
     EXPECT_EQ(labels[3], "Monochrome");
 }
 
-TEST_F(Pages, UnrotatedGameAndNoCrtFeatureHideTheirRows) {
+TEST_F(SettingsPages, UnrotatedGameAndNoCrtFeatureHideTheirRows) {
     profile = R"({"id":"fakegame","features":{"crt_shader":false}})";
     start({}, [](Game& g) { g.rotation = 0; });
     open(fe->page_display());
@@ -374,7 +374,7 @@ TEST_F(Pages, UnrotatedGameAndNoCrtFeatureHideTheirRows) {
     EXPECT_TRUE(item("CRT Effects").is_hidden());
 }
 
-TEST_F(Pages, WindowModeAppliesAtOnceAndAFailedSwitchFollowsTheWindow) {
+TEST_F(SettingsPages, WindowModeAppliesAtOnceAndAFailedSwitchFollowsTheWindow) {
     start();
     open(fe->page_display());
     on("Fullscreen", UiEvent::Accept);
@@ -400,7 +400,7 @@ TEST_F(Pages, WindowModeAppliesAtOnceAndAFailedSwitchFollowsTheWindow) {
     EXPECT_EQ(fe->toasts[0].level, 1);
 }
 
-TEST_F(Pages, WallpaperBrowserStartsInPicturesOrTheWallpapersFolderAndAPickSetsTheBorder) {
+TEST_F(SettingsPages, WallpaperBrowserStartsInPicturesOrTheWallpapersFolderAndAPickSetsTheBorder) {
     write_text(root / "home" / "Pictures" / "sky.png", "png");
     start();
     fe->screen.display.border = "black";
@@ -427,7 +427,7 @@ TEST_F(Pages, WallpaperBrowserStartsInPicturesOrTheWallpapersFolderAndAPickSetsT
     EXPECT_EQ(fe->menu.top()->subtitle, (root / "walls").string());
 }
 
-TEST_F(Pages, ResetRestoresTheRecommendedLookAndLeavesEverythingElseAlone) {
+TEST_F(SettingsPages, ResetRestoresTheRecommendedLookAndLeavesEverythingElseAlone) {
     write_settings({{"display", {{"fullscreen", false}, {"vsync", false}}}});
     // Fullscreen for this run only, from the command line.
     start({"--fullscreen"});
@@ -489,7 +489,7 @@ TEST_F(Pages, ResetRestoresTheRecommendedLookAndLeavesEverythingElseAlone) {
     EXPECT_EQ(at(file, "display.wallpaper"), "/pics/w.png");
 }
 
-TEST_F(Pages, ResetCopesWithADisplayEntryThatIsNotAnObject) {
+TEST_F(SettingsPages, ResetCopesWithADisplayEntryThatIsNotAnObject) {
     write_settings({{"display", 7}});
     start();
     fe->screen.display.glow = 0.8;
@@ -502,7 +502,7 @@ TEST_F(Pages, ResetCopesWithADisplayEntryThatIsNotAnObject) {
 
 // ---- CRT ------------------------------------------------------------------------------
 
-TEST_F(Pages, CrtControlsWaitForTheEffectAndPresetsSwitchItOn) {
+TEST_F(SettingsPages, CrtControlsWaitForTheEffectAndPresetsSwitchItOn) {
     start();
     vl::DisplaySettings& d = fe->screen.display;
     open(fe->page_crt());
@@ -545,7 +545,7 @@ TEST_F(Pages, CrtControlsWaitForTheEffectAndPresetsSwitchItOn) {
 
 // ---- audio ----------------------------------------------------------------------------
 
-TEST_F(Pages, AudioDeviceAndLatencyReopenTheOutput) {
+TEST_F(SettingsPages, AudioDeviceAndLatencyReopenTheOutput) {
     write_settings({{"audio", {{"volume", 33}, {"device", "Gone Speaker"}}}});
     start();
     open(fe->page_audio());
@@ -578,7 +578,7 @@ TEST_F(Pages, AudioDeviceAndLatencyReopenTheOutput) {
 
 // ---- controller settings ----------------------------------------------------------------
 
-TEST_F(Pages, ControllerPageRowsFollowThePortsAndTheConnectedPads) {
+TEST_F(SettingsPages, ControllerPageRowsFollowThePortsAndTheConnectedPads) {
     start();
     open(fe->page_controls());
     EXPECT_EQ(item("Player 2 Controls").help,
@@ -608,7 +608,7 @@ TEST_F(Pages, ControllerPageRowsFollowThePortsAndTheConnectedPads) {
     EXPECT_EQ(shown("Menu Shortcut (controller)"), "select+x");
 }
 
-TEST_F(Pages, OnePlayerGameHasOnePlayerRow) {
+TEST_F(SettingsPages, OnePlayerGameHasOnePlayerRow) {
     start({}, [](Game& g) {
         g.acts.erase(std::remove_if(g.acts.begin(), g.acts.end(), [](const vl::InputAction& a) { return a.port; }),
                      g.acts.end());
@@ -619,7 +619,7 @@ TEST_F(Pages, OnePlayerGameHasOnePlayerRow) {
     EXPECT_EQ(rows, 1);
 }
 
-TEST_F(Pages, PresetsKeepTheHotkeysAndTheChoiceSurvivesARestart) {
+TEST_F(SettingsPages, PresetsKeepTheHotkeysAndTheChoiceSurvivesARestart) {
     start();
     const size_t save = kHotkeys, load = kHotkeys + 1;
     // The user's own hotkeys: one rebound, one cleared.
@@ -653,7 +653,7 @@ TEST_F(Pages, PresetsKeepTheHotkeysAndTheChoiceSurvivesARestart) {
     EXPECT_TRUE(fe->input.bindings[load].empty());
 }
 
-TEST_F(Pages, EveryStepOfThePresetChoiceAppliesThePresetItLandsOn) {
+TEST_F(SettingsPages, EveryStepOfThePresetChoiceAppliesThePresetItLandsOn) {
     start();
     open(fe->page_controls());
     on("Preset", UiEvent::Right);
@@ -664,7 +664,7 @@ TEST_F(Pages, EveryStepOfThePresetChoiceAppliesThePresetItLandsOn) {
     EXPECT_EQ(shown("Preset"), "Shot on triggers");
 }
 
-TEST_F(Pages, ResetAllControlsGoesBackToTheDefaultPresetAndKeepsTheRest) {
+TEST_F(SettingsPages, ResetAllControlsGoesBackToTheDefaultPresetAndKeepsTheRest) {
     start();
     open(fe->page_controls());
     on("Preset", UiEvent::Left);
@@ -697,7 +697,7 @@ TEST_F(Pages, ResetAllControlsGoesBackToTheDefaultPresetAndKeepsTheRest) {
 
 // ---- bindings -------------------------------------------------------------------------
 
-TEST_F(Pages, AutofireCyclesThroughTheDivisorsOnButtonsOnly) {
+TEST_F(SettingsPages, AutofireCyclesThroughTheDivisorsOnButtonsOnly) {
     start();
     open(fe->page_bindings(0, false));
     EXPECT_EQ(fe->menu.top()->title, "PLAYER 1 CONTROLS");
@@ -742,7 +742,7 @@ TEST_F(Pages, AutofireCyclesThroughTheDivisorsOnButtonsOnly) {
     }
 }
 
-TEST_F(Pages, HotkeyPageClearsButNeverTakesAutofire) {
+TEST_F(SettingsPages, HotkeyPageClearsButNeverTakesAutofire) {
     start();
     open(fe->page_bindings(0, true));
     vl::MenuPage* p = fe->menu.top();
@@ -759,7 +759,7 @@ TEST_F(Pages, HotkeyPageClearsButNeverTakesAutofire) {
     EXPECT_EQ(saved()["input"]["bindings"]["fe.quicksave"], json::array());
 }
 
-TEST_F(Pages, APageForAnUnusedPortHasNoRowsAndTakesNoEvent) {
+TEST_F(SettingsPages, APageForAnUnusedPortHasNoRowsAndTakesNoEvent) {
     start();
     open(fe->page_bindings(3, false));
     vl::MenuPage* p = fe->menu.top();
@@ -774,7 +774,7 @@ SDL_Event key_event(SDL_Scancode sc) {
     return e;
 }
 
-TEST_F(Pages, CaptureBindsKeysButtonsAndAxesAndAltClears) {
+TEST_F(SettingsPages, CaptureBindsKeysButtonsAndAxesAndAltClears) {
     start();
     open(fe->page_bindings(0, false));
     // Z (shot in the default preset) also on a hotkey, to see it leave both.
@@ -837,7 +837,7 @@ TEST_F(Pages, CaptureBindsKeysButtonsAndAxesAndAltClears) {
 
 // ---- text pages -----------------------------------------------------------------------
 
-TEST_F(Pages, TextPagesHaveOneRowPerLine) {
+TEST_F(SettingsPages, TextPagesHaveOneRowPerLine) {
     start();
     const struct {
         const char* text;
@@ -858,7 +858,7 @@ TEST_F(Pages, TextPagesHaveOneRowPerLine) {
     }
 }
 
-TEST_F(Pages, ControlsReferenceListsEveryBindingOfEveryAction) {
+TEST_F(SettingsPages, ControlsReferenceListsEveryBindingOfEveryAction) {
     start();
     fe->input.bindings[kHotkeys + 4].clear();
     fe->input.bindings[kP2Bomb] = {{vl::Binding::Key, SDL_SCANCODE_J}, {vl::Binding::Button, SDL_CONTROLLER_BUTTON_A}};
@@ -885,7 +885,7 @@ TEST_F(Pages, ControlsReferenceListsEveryBindingOfEveryAction) {
 
 // ---- gameplay -------------------------------------------------------------------------
 
-TEST_F(Pages, GameplayAutofireRowsAndTheirSisterButtons) {
+TEST_F(SettingsPages, GameplayAutofireRowsAndTheirSisterButtons) {
     start();
     open(fe->page_gameplay());
     std::vector<std::string> autofire;
@@ -920,7 +920,7 @@ TEST_F(Pages, GameplayAutofireRowsAndTheirSisterButtons) {
     EXPECT_EQ(shown(items.back()), "in the service menu");
 }
 
-TEST_F(Pages, RewindToggleEmptiesTheHistory) {
+TEST_F(SettingsPages, RewindToggleEmptiesTheHistory) {
     start();
     open(fe->page_gameplay());
     on("Rewind", UiEvent::Accept);
@@ -934,7 +934,7 @@ TEST_F(Pages, RewindToggleEmptiesTheHistory) {
     EXPECT_EQ(fe->saves.ring_bytes, 0u);
 }
 
-TEST_F(Pages, GameplayRowsFollowTheFeatures) {
+TEST_F(SettingsPages, GameplayRowsFollowTheFeatures) {
     profile = R"({"id":"fakegame","features":{"fast_forward":false},"gameplay_note":7})";
     start({}, [](Game& g) {
         g.save_states = false;
@@ -949,7 +949,7 @@ TEST_F(Pages, GameplayRowsFollowTheFeatures) {
 
 // ---- gadgets --------------------------------------------------------------------------
 
-TEST_F(Pages, GadgetRowsHelpTextsAndTheMasterSwitch) {
+TEST_F(SettingsPages, GadgetRowsHelpTextsAndTheMasterSwitch) {
     start({}, [](Game& g) { g.game_gadgets = {{"score", "Score"}}; });
     open(fe->page_gadgets());
     EXPECT_EQ(fe->menu.top()->subtitle, "Information panels around the game picture");
@@ -971,7 +971,7 @@ TEST_F(Pages, GadgetRowsHelpTextsAndTheMasterSwitch) {
     EXPECT_EQ(fe->gadgets.find("fps")->on, was);
 }
 
-TEST_F(Pages, ArrangeLeavesTheMenuAndComesBackToThisPage) {
+TEST_F(SettingsPages, ArrangeLeavesTheMenuAndComesBackToThisPage) {
     start({}, [](Game& g) { g.refresh = 60.0; });
     open(fe->page_gadgets());
     EXPECT_EQ(shown("Score / lives / stage panels"), "not available");
@@ -996,7 +996,7 @@ TEST_F(Pages, ArrangeLeavesTheMenuAndComesBackToThisPage) {
 //   xvfb-run -s "-screen 0 1280x800x24" build/tests/pages2/pages2_test
 //     --gtest_also_run_disabled_tests --gtest_filter='*Screenshots*'
 // It writes pages2_<page>.png into the current folder with ImageMagick's import.
-TEST_F(Pages, DISABLED_ScreenshotsUnderX) {
+TEST_F(SettingsPages, DISABLED_ScreenshotsUnderX) {
     if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X server";
     setenv("SDL_VIDEODRIVER", "x11", 1);
     start({}, [](Game& g) { g.pattern = true; });
