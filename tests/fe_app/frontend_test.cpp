@@ -517,6 +517,31 @@ TEST_F(App, CapturedBindingReplacesItsClassAndLeavesOtherActions) {
     EXPECT_TRUE(fe->input.bindings[0].empty());
 }
 
+TEST(Composition, PreviewBoxAt1280x800) {
+    vl::Frontend fe;
+    fe.gfx.out_w = 1280;
+    fe.gfx.out_h = 800;
+    EXPECT_EQ(fe.attract_preview_rect(), (vl::ScreenRect{640, 163, 588, 441}));
+    fe.screen.rotation = 270;
+    EXPECT_EQ(fe.attract_preview_rect(), (vl::ScreenRect{694, 64, 480, 640}));
+    fe.screen.rotation = 0;
+    fe.screen.display.aspect_mode = "square";
+    fe.screen.tex_w = 320;
+    fe.screen.tex_h = 240;
+    EXPECT_EQ(fe.attract_preview_rect(), (vl::ScreenRect{640, 163, 588, 441}));
+}
+
+TEST(Composition, HintGlyphsFollowTheLastDevice) {
+    vl::Frontend fe;
+    EXPECT_EQ(fe.hint_glyph("select"), "Enter");
+    EXPECT_EQ(fe.hint_glyph("next"), "Q/E");
+    fe.input.last_input_from_pad = true;
+    EXPECT_EQ(fe.hint_glyph("select"), "A");
+    EXPECT_EQ(fe.hint_glyph("back"), "B");
+    EXPECT_EQ(fe.hint_glyph("navigate"), "D-Pad");
+    EXPECT_EQ(fe.hint_glyph("size"), "X");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
