@@ -45,7 +45,7 @@ public:
     }
 };
 
-class Pages : public ::testing::Test {
+class MenuPages : public ::testing::Test {
 protected:
     fs::path root;
     fs::path game_file;
@@ -174,7 +174,7 @@ protected:
 
 // Main menu -----------------------------------------------------------------
 
-TEST_F(Pages, MainMenuRowsFollowTheSwitchesAndTheAutoSlot) {
+TEST_F(MenuPages, MainMenuRowsFollowTheSwitchesAndTheAutoSlot) {
     struct Case {
         bool states, gadgets, auto_file;
         bool cont, load, gad;
@@ -210,7 +210,7 @@ TEST_F(Pages, MainMenuRowsFollowTheSwitchesAndTheAutoSlot) {
     EXPECT_FALSE(item("Start Game").submenu);
 }
 
-TEST_F(Pages, MainMenuBackAndMenuAskBeforeQuitting) {
+TEST_F(MenuPages, MainMenuBackAndMenuAskBeforeQuitting) {
     start_with_game();
     struct Case {
         UiEvent::Kind kind;
@@ -240,14 +240,46 @@ TEST_F(Pages, MainMenuBackAndMenuAskBeforeQuitting) {
     EXPECT_FALSE(fe->running);
 }
 
-TEST_F(Pages, ExitQuitsWithoutAsking) {
+TEST_F(MenuPages, PauseAndNoContentHooksByEventKind) {
+    struct Case {
+        UiEvent::Kind kind;
+        bool pause_consumed;      // pause menu alone on the stack
+        bool nocontent_consumed;
+    } cases[] = {
+        {UiEvent::Back, true, true},     {UiEvent::Menu, true, true},    {UiEvent::Up, false, false},
+        {UiEvent::Down, false, false},   {UiEvent::Left, false, false},  {UiEvent::Right, false, false},
+        {UiEvent::Accept, false, false}, {UiEvent::Alt, false, false},   {UiEvent::PagePrev, false, false},
+    };
+    start_with_game();
+    for (const auto& c : cases) {
+        fe->mode = Mode::Playing;
+        fe->open_pause_menu();
+        auto hook = top().event_hook;
+        EXPECT_EQ(hook(UiEvent{c.kind}), c.pause_consumed) << c.kind;
+        EXPECT_EQ(fe->mode, c.pause_consumed ? Mode::Playing : Mode::Paused) << c.kind;
+        // With a page below it, the pause menu leaves Back and Menu to the menu.
+        fe->mode = Mode::Playing;
+        fe->open_pause_menu();
+        auto page = fe->page_quick();
+        auto* below = page.get();
+        fe->menu.push(std::move(page));
+        EXPECT_FALSE(below->event_hook(UiEvent{c.kind})) << c.kind;
+        EXPECT_EQ(fe->mode, Mode::Paused);
+
+        auto nc = fe->page_nocontent();
+        EXPECT_EQ(nc->event_hook(UiEvent{c.kind}), c.nocontent_consumed) << c.kind;
+        EXPECT_FALSE(fe->modal.open);
+    }
+}
+
+TEST_F(MenuPages, ExitQuitsWithoutAsking) {
     start_with_game();
     activate("Exit");
     EXPECT_FALSE(fe->modal.open);
     EXPECT_FALSE(fe->running);
 }
 
-TEST_F(Pages, StartGameWhileRecordingKeepsTheRecording) {
+TEST_F(MenuPages, StartGameWhileRecordingKeepsTheRecording) {
     start_with_game();
     fe->feature_save_states = true;
     struct Case {
@@ -288,7 +320,7 @@ TEST_F(Pages, StartGameWhileRecordingKeepsTheRecording) {
 
 // Pause menu ----------------------------------------------------------------
 
-TEST_F(Pages, PauseMenuRowsFollowTheSwitchesAndTheRecordingState) {
+TEST_F(MenuPages, PauseMenuRowsFollowTheSwitchesAndTheRecordingState) {
     start_with_game([](Game& g) {
         g.commands = {{"svc.test", "Service Menu (Test Mode)", "Operator menu", true, false},
                       {"svc.reset", "Reset High Scores", "Factory reset", false, true}};
@@ -332,7 +364,7 @@ TEST_F(Pages, PauseMenuRowsFollowTheSwitchesAndTheRecordingState) {
     fe->rec_state = vl::RecState::None;
 }
 
-TEST_F(Pages, PauseSubtitleHelpAndQuickLoad) {
+TEST_F(MenuPages, PauseSubtitleHelpAndQuickLoad) {
     start_with_game();
     fe->feature_save_states = true;
     struct Case {
@@ -357,7 +389,7 @@ TEST_F(Pages, PauseSubtitleHelpAndQuickLoad) {
     EXPECT_TRUE(has("Quick Load"));
 }
 
-TEST_F(Pages, PauseBackResumesOnlyFromThePauseMenuItself) {
+TEST_F(MenuPages, PauseBackResumesOnlyFromThePauseMenuItself) {
     start_with_game();
     play_and_pause();
     activate("Audio Settings");
@@ -371,7 +403,7 @@ TEST_F(Pages, PauseBackResumesOnlyFromThePauseMenuItself) {
     EXPECT_TRUE(fe->input.wait_for_release);
 }
 
-TEST_F(Pages, StopRecordingSaysSavedOnlyWhenTheFileWasWritten) {
+TEST_F(MenuPages, StopRecordingSaysSavedOnlyWhenTheFileWasWritten) {
     start_with_game();
     fe->feature_save_states = true;
     struct Case {
@@ -405,7 +437,7 @@ TEST_F(Pages, StopRecordingSaysSavedOnlyWhenTheFileWasWritten) {
     }
 }
 
-TEST_F(Pages, PauseServiceCommandsResumeOnSuccessAndStayOnFailure) {
+TEST_F(MenuPages, PauseServiceCommandsResumeOnSuccessAndStayOnFailure) {
     start_with_game([](Game& g) { g.commands = {{"svc.credit", "Insert Service Credit", "Adds a credit", true, false}}; });
     struct Case {
         bool ok;
@@ -434,7 +466,7 @@ TEST_F(Pages, PauseServiceCommandsResumeOnSuccessAndStayOnFailure) {
     }
 }
 
-TEST_F(Pages, RestartDuringPlaybackEndsItAndStartsFromPowerOn) {
+TEST_F(MenuPages, RestartDuringPlaybackEndsItAndStartsFromPowerOn) {
     start_with_game();
     play_and_pause();
     fe->rec_state = vl::RecState::Playback;
@@ -450,7 +482,7 @@ TEST_F(Pages, RestartDuringPlaybackEndsItAndStartsFromPowerOn) {
 
 // Save-state slots ----------------------------------------------------------------
 
-TEST_F(Pages, SlotPagesListTheRightRows) {
+TEST_F(MenuPages, SlotPagesListTheRightRows) {
     start_with_game();
     fe->feature_save_states = true;
     play_and_pause();
@@ -481,7 +513,7 @@ TEST_F(Pages, SlotPagesListTheRightRows) {
     EXPECT_EQ(shown(), (std::vector<std::string>{"Continue (autosave)", "Slot 2"}));
 }
 
-TEST_F(Pages, SavingKeepsTheSelectionAndOverwriteAsks) {
+TEST_F(MenuPages, SavingKeepsTheSelectionAndOverwriteAsks) {
     start_with_game();
     fe->feature_save_states = true;
     play_and_pause();
@@ -507,7 +539,7 @@ TEST_F(Pages, SavingKeepsTheSelectionAndOverwriteAsks) {
     EXPECT_EQ(top().items[static_cast<size_t>(top().selected)].label, "Slot 3");
 }
 
-TEST_F(Pages, DeletingKeepsTheSelectionAndTheLastLeavesNoSavesYet) {
+TEST_F(MenuPages, DeletingKeepsTheSelectionAndTheLastLeavesNoSavesYet) {
     start_with_game();
     fe->feature_save_states = true;
     play_and_pause();
@@ -531,7 +563,7 @@ TEST_F(Pages, DeletingKeepsTheSelectionAndTheLastLeavesNoSavesYet) {
     EXPECT_EQ(top().selected, 0);
 }
 
-TEST_F(Pages, LoadingASlotLeavesTheMenus) {
+TEST_F(MenuPages, LoadingASlotLeavesTheMenus) {
     start_with_game();
     fe->feature_save_states = true;
     play_and_pause();
@@ -544,7 +576,7 @@ TEST_F(Pages, LoadingASlotLeavesTheMenus) {
     EXPECT_TRUE(toasted("Loaded slot 5", 0));
 }
 
-TEST_F(Pages, SlotDrawHookRunsForThumbnailsEmptyRowsAndNoSaves) {
+TEST_F(MenuPages, SlotDrawHookRunsForThumbnailsEmptyRowsAndNoSaves) {
     start_with_game();
     fe->feature_save_states = true;
     play_and_pause();
@@ -564,7 +596,7 @@ TEST_F(Pages, SlotDrawHookRunsForThumbnailsEmptyRowsAndNoSaves) {
 
 // Input recordings ----------------------------------------------------------------
 
-TEST_F(Pages, RecordingRowsNewestFirstWithLabelsAndSizes) {
+TEST_F(MenuPages, RecordingRowsNewestFirstWithLabelsAndSizes) {
     start_with_game();
     fe->feature_save_states = true;
     const fs::path dir = data() / "recordings";
@@ -581,7 +613,7 @@ TEST_F(Pages, RecordingRowsNewestFirstWithLabelsAndSizes) {
     EXPECT_EQ(item("2024-03-01  08:09:10").help, "2 KB  -  A / Enter: play    X / Del: delete");
 }
 
-TEST_F(Pages, RecordingsShowAtMostFortyAndTheOldestIsLeftOut) {
+TEST_F(MenuPages, RecordingsShowAtMostFortyAndTheOldestIsLeftOut) {
     start_with_game();
     const fs::path dir = data() / "recordings";
     for (int i = 0; i < 41; ++i) write_text(dir / vl::format("fakegame-20240101-0000%02d.vlm", i), "x");
@@ -591,7 +623,7 @@ TEST_F(Pages, RecordingsShowAtMostFortyAndTheOldestIsLeftOut) {
     EXPECT_EQ(top().items.back().label, "2024-01-01  00:00:01");  // 00:00:00 is left out
 }
 
-TEST_F(Pages, RecordingsAltDeletesAndOnlyWhenThereIsSomething) {
+TEST_F(MenuPages, RecordingsAltDeletesAndOnlyWhenThereIsSomething) {
     start_with_game();
     const fs::path dir = data() / "recordings";
     // Empty folder: Alt is not consumed.
@@ -625,7 +657,7 @@ TEST_F(Pages, RecordingsAltDeletesAndOnlyWhenThereIsSomething) {
     EXPECT_EQ(shown(), (std::vector<std::string>{"2024-01-01  00:00:03"}));
 }
 
-TEST_F(Pages, PlayingARecordingAsksOnlyWhilePaused) {
+TEST_F(MenuPages, PlayingARecordingAsksOnlyWhilePaused) {
     start_with_game();
     fe->feature_save_states = true;
     fe->start_game();
@@ -662,7 +694,7 @@ TEST_F(Pages, PlayingARecordingAsksOnlyWhilePaused) {
 
 // File browser --------------------------------------------------------------
 
-TEST_F(Pages, BrowserRowsUpFoldersFilesAndPlaces) {
+TEST_F(MenuPages, BrowserRowsUpFoldersFilesAndPlaces) {
     start_with_game();
     const fs::path d = root / "pick";
     write_text(d / "Game.ZIP", std::string(1048577, 'x'));
@@ -689,7 +721,7 @@ TEST_F(Pages, BrowserRowsUpFoldersFilesAndPlaces) {
     EXPECT_EQ(item("PLACES").kind, vl::MenuItem::Header);
 }
 
-TEST_F(Pages, BrowserEmptyFolderRootAndMissingFolder) {
+TEST_F(MenuPages, BrowserEmptyFolderRootAndMissingFolder) {
     start_with_game();
     fs::create_directories(root / "empty");
     fe->menu.push(fe->page_browser((root / "empty").string(), {".zip"}, "T", nullptr));
@@ -704,7 +736,7 @@ TEST_F(Pages, BrowserEmptyFolderRootAndMissingFolder) {
     EXPECT_EQ(top().subtitle, (root / "home").string());
 }
 
-TEST_F(Pages, BrowserNavigationSwapsThePageAndBackReturnsToTheOpener) {
+TEST_F(MenuPages, BrowserNavigationSwapsThePageAndBackReturnsToTheOpener) {
     start_with_game();
     const fs::path d = root / "a" / "b";
     fs::create_directories(d / "c");
@@ -720,7 +752,7 @@ TEST_F(Pages, BrowserNavigationSwapsThePageAndBackReturnsToTheOpener) {
     EXPECT_EQ(top().title, "ROM SELECTION");
 }
 
-TEST_F(Pages, BrowserPickRunsAfterTheBrowserIsGoneWithAnAbsolutePath) {
+TEST_F(MenuPages, BrowserPickRunsAfterTheBrowserIsGoneWithAnAbsolutePath) {
     start_with_game();
     write_text(root / "pick" / "x.zip", "OK");
     std::string picked;
@@ -751,7 +783,7 @@ TEST_F(Pages, BrowserPickRunsAfterTheBrowserIsGoneWithAnAbsolutePath) {
 
 // No-content page ---------------------------------------------------------------
 
-TEST_F(Pages, NoContentPageItemsAndAFailedPick) {
+TEST_F(MenuPages, NoContentPageItemsAndAFailedPick) {
     start({});
     ASSERT_EQ(fe->mode, Mode::NoContent);
     EXPECT_EQ(shown(), (std::vector<std::string>{"Browse for fake.zip...", "Search Again", "Exit"}));
@@ -781,7 +813,7 @@ TEST_F(Pages, NoContentPageItemsAndAFailedPick) {
     top().draw_hook(fe->gfx, fe->themes.front(), 600, 200, 400, 300);
 }
 
-TEST_F(Pages, NoContentSearchAndAGoodPick) {
+TEST_F(MenuPages, NoContentSearchAndAGoodPick) {
     start({});
     activate("Search Again");
     EXPECT_TRUE(toasted("Not found", 1));
@@ -794,7 +826,7 @@ TEST_F(Pages, NoContentSearchAndAGoodPick) {
     EXPECT_TRUE(fe->toasts.empty());
 }
 
-TEST_F(Pages, NoContentPickLoadsAndShowsTheMainMenu) {
+TEST_F(MenuPages, NoContentPickLoadsAndShowsTheMainMenu) {
     start({});
     write_text(root / "home" / "Downloads" / "good.zip", "OK");
     activate("Browse for fake.zip...");
@@ -809,7 +841,7 @@ TEST_F(Pages, NoContentPickLoadsAndShowsTheMainMenu) {
 
 // Extras ------------------------------------------------------------------------
 
-TEST_F(Pages, ExtrasRowsHelpTextsAndSwitches) {
+TEST_F(MenuPages, ExtrasRowsHelpTextsAndSwitches) {
     start_with_game([](Game& g) {
         g.commands = {{"svc.test", "Service Menu (Test Mode)", "Operator menu", true, false},
                       {"svc.reset", "Reset High Scores & Game Settings", "Factory reset", false, true}};
@@ -833,7 +865,7 @@ TEST_F(Pages, ExtrasRowsHelpTextsAndSwitches) {
     EXPECT_EQ(item("Change Game File...").help, "Pick a different copy of the game.");
 }
 
-TEST_F(Pages, ExtrasServiceCommands) {
+TEST_F(MenuPages, ExtrasServiceCommands) {
     start_with_game([](Game& g) {
         g.commands = {{"svc.test", "Service Menu (Test Mode)", "Operator menu", true, false},
                       {"svc.reset", "Reset High Scores & Game Settings", "Factory reset", false, true}};
@@ -874,7 +906,7 @@ TEST_F(Pages, ExtrasServiceCommands) {
     EXPECT_EQ(top().title, "EXTRAS");
 }
 
-TEST_F(Pages, ExtrasOpenFoldersByTheirEncodedCanonicalPath) {
+TEST_F(MenuPages, ExtrasOpenFoldersByTheirEncodedCanonicalPath) {
     start_with_game();
     activate("Extras");
     activate("Open Screenshots Folder");
@@ -892,7 +924,7 @@ TEST_F(Pages, ExtrasOpenFoldersByTheirEncodedCanonicalPath) {
     EXPECT_TRUE(toasted("Could not open " + fe->data_dir, 1));
 }
 
-TEST_F(Pages, ExtrasChangeGameFile) {
+TEST_F(MenuPages, ExtrasChangeGameFile) {
     start_with_game();
     activate("Extras");
     activate("Change Game File...");
@@ -920,7 +952,7 @@ TEST_F(Pages, ExtrasChangeGameFile) {
     EXPECT_EQ(top().title, "MAIN MENU");
 }
 
-TEST_F(Pages, ExtrasLicencesOpenTheTextPage) {
+TEST_F(MenuPages, ExtrasLicencesOpenTheTextPage) {
     start_with_game();
     activate("Extras");
     activate("Licences");
@@ -929,7 +961,7 @@ TEST_F(Pages, ExtrasLicencesOpenTheTextPage) {
 
 // ROM selection ------------------------------------------------------------------
 
-TEST_F(Pages, RomSelectionValuesAndSearch) {
+TEST_F(MenuPages, RomSelectionValuesAndSearch) {
     start_with_game();
     activate("ROM Selection");
     EXPECT_EQ(top().subtitle, "fake.zip (test set)");
@@ -960,7 +992,7 @@ TEST_F(Pages, RomSelectionValuesAndSearch) {
     EXPECT_EQ(item("Status").value_text(), "x.zip: bad");
 }
 
-TEST_F(Pages, RomSelectionPickStartsInTheGameFolderAndReloads) {
+TEST_F(MenuPages, RomSelectionPickStartsInTheGameFolderAndReloads) {
     start_with_game();
     activate("ROM Selection");
     activate("Choose Game File...");
@@ -973,7 +1005,7 @@ TEST_F(Pages, RomSelectionPickStartsInTheGameFolderAndReloads) {
 
 // About ----------------------------------------------------------------------------
 
-TEST_F(Pages, AboutRows) {
+TEST_F(MenuPages, AboutRows) {
     start_with_game([](Game& g) {
         g.rows = {{"Version", "v1"}, {"Translation", "34634 instructions native"}, {"Video", "chips"}};
     });
@@ -1002,6 +1034,44 @@ TEST_F(Pages, AboutRows) {
     setenv("SteamDeck", "1", 1);
     EXPECT_EQ(items[9].value_text(), std::string(SDL_GetPlatform()) + "  (Steam Deck)");
     unsetenv("SteamDeck");
+}
+
+// Not part of the suite: run by hand in an X server to look at the pages, e.g.
+//   xvfb-run -s "-screen 0 1280x800x24" build/tests/pages1/pages1_test
+//     --gtest_also_run_disabled_tests --gtest_filter='*Screenshots*'
+// It writes pages1_<page>.png into the current folder with ImageMagick's import.
+TEST_F(MenuPages, DISABLED_ScreenshotsUnderX) {
+    if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X server";
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    start_with_game();
+    fe->feature_save_states = true;
+    fe->feature_gadgets = true;
+    auto shoot = [&](const char* name) {
+        for (int i = 0; i < 40; ++i) {
+            fe->menu.tick(1.0 / 30);
+            fe->draw_frame();
+            SDL_PumpEvents();
+            SDL_Delay(10);
+        }
+        const std::string cmd = std::string("import -window root pages1_") + name + ".png";
+        EXPECT_EQ(std::system(cmd.c_str()), 0);
+    };
+    write_text(fe->saves.slot_path("auto"), "x");
+    fe->show_main_menu();
+    for (int i = 0; i < 20; ++i) fe->step_frame(false, false);
+    shoot("main");
+    fe->start_game();
+    for (int i = 0; i < 90; ++i) fe->step_frame(true, false);
+    fe->playtime = 83.0;
+    fe->save_to_slot("quick");
+    for (int i = 0; i < 60; ++i) fe->step_frame(true, false);
+    fe->save_to_slot("2");
+    fe->open_pause_menu();
+    fe->toasts.clear();
+    shoot("pause");
+    fe->menu.push(fe->page_slots(false));
+    fe->menu.top()->selected = 1;
+    shoot("slots");
 }
 
 }  // namespace
