@@ -1,5 +1,12 @@
 // Tilemap layers, palette conversion and the priority mix of both layers with
 // the sprite buffer.
+//
+// The mix is done in place on each output line: layer 0 (or the background)
+// is drawn first together with a per-column tile level, layer 1 is drawn over
+// it where its rank wins, then the sprite buffer goes on top where its
+// priority reaches the tile level. Pens are read once per 8-pixel tile span.
+#include <cstring>
+
 #include "video.h"
 
 uint32_t video_framebuffer[VIDEO_WIDTH * VIDEO_HEIGHT];
@@ -17,27 +24,42 @@ void video_palette_convert() {
     }
 }
 
-// One layer's line: palette index (0 = transparent) and tile priority.
+namespace {
+
+// Tile level of the pixel under each column of the line being mixed:
+// 0 = no tile pixel, else the winning tile's priority + 1.
+uint8_t line_level[VIDEO_WIDTH];
+// The tilemap colours with pen 0 replaced by the background, for the first
+// layer drawn (its transparent pixels show the background).
+uint32_t bottom_colours[1024];
+
+constexpr uint64_t BYTES_01 = 0x0101010101010101ull;
+constexpr uint64_t BYTES_7F = 0x7F7F7F7F7F7F7F7Full;
+constexpr uint64_t BYTES_80 = 0x8080808080808080ull;
+constexpr uint64_t BYTES_F0 = 0xF0F0F0F0F0F0F0F0ull;
+
+// One layer's line settings.
 struct LayerLine {
-    uint16_t pixel[VIDEO_WIDTH];
-    uint8_t prio[VIDEO_WIDTH];
+    const uint8_t* gfx;
+    const uint16_t* row8;   // this line's row of the 8x8 map
+    const uint16_t* row16;  // this line's row of the 16x16 map
+    uint32_t sub_y;         // 16x16 tiles: 2 for the lower 8x8 half
+    size_t pen_row;         // byte offset of the pen row within a tile
+    uint32_t count;
+    uint32_t mask;  // code mask when the tile count is a power of two
+    bool modulo;    // otherwise the code is taken modulo the count
+    int32_t u;      // position counter of column 0
 };
 
-static void draw_layer_line(int k, int row, LayerLine& out) {
+LayerLine layer_line(int k, int row) {
     const uint32_t w0 = video_tilemap_regs[k][0], w1 = video_tilemap_regs[k][1];
     const int32_t vr0 = video_regs[0], vr1 = video_regs[1];
-    const uint16_t* ram = video_tilemap_ram[k];
-    const uint8_t* gfx = video_tile_gfx[k];
-    const uint32_t count = video_tile_count[k];
-    if (gfx == nullptr || count == 0) {
-        for (int c = 0; c < VIDEO_WIDTH; c++) out.pixel[c] = 0;
-        return;
-    }
     const bool cols_normal = w0 & 0x8000, rows_normal = w1 & 0x8000;
     const int t8 = (w1 & 0x2000) ? 0 : 1;
     int32_t xs = (cols_normal ? k + 8 * t8 - 18 : 20 - k - 8 * t8) + int32_t(w0) - vr0;
     const int32_t yb = rows_normal ? int32_t(w1) - vr1 + 18 : int32_t(w1) - vr1 - 16;
     const int32_t line = (yb + row + (rows_normal ? -1 : 1)) & 0x1FF;
+    const uint16_t* ram = video_tilemap_ram[k];
     const uint16_t* lt = ram + 0x800 + line * 2;
     if (w0 & 0x4000) xs += lt[0];
     int32_t ty;
@@ -48,73 +70,210 @@ static void draw_layer_line(int k, int row, LayerLine& out) {
     else
         ty = ~(yb + row) & 0x1FF;
 
-    // The map entry changes only every 8 pixels; cache it.
-    int32_t last_cell = -1;
-    const uint8_t* tile_row = nullptr;
-    uint16_t colour_base = 0;
-    uint8_t prio = 0;
-    for (int c = 0; c < VIDEO_WIDTH; c++) {
-        const int32_t u = (xs + c) & 0x1FF;
-        const int32_t tx = cols_normal ? u : u ^ 0x1FF;
-        const int32_t cell = tx >> 3;
-        if (cell != last_cell) {
-            last_cell = cell;
-            uint32_t code;
-            const uint16_t* ent;
-            if (t8) {
-                ent = ram + 0x2000 + ((ty >> 3) * 64 + (tx >> 3)) * 2;
-                code = (uint32_t(ent[0] & 3) << 16) | ent[1];
-            } else {
-                ent = ram + ((ty >> 4) * 32 + (tx >> 4)) * 2;
-                code = uint32_t(ent[1]) * 4 + ((ty >> 3) & 1) * 2 + ((tx >> 3) & 1);
-            }
-            code %= count;
-            tile_row = gfx + ((size_t(code & 0xFFFF) << 6) | size_t((ty & 7) << 3));
-            colour_base = uint16_t(1024 + ((ent[0] >> 8) & 0x3F) * 16);
-            prio = uint8_t(ent[0] >> 14);
+    LayerLine ll;
+    ll.gfx = video_tile_gfx[k];
+    ll.row8 = ram + 0x2000 + (ty >> 3) * 64 * 2;
+    ll.row16 = ram + (ty >> 4) * 32 * 2;
+    ll.sub_y = uint32_t((ty >> 3) & 1) * 2;
+    ll.pen_row = size_t((ty & 7) << 3);
+    const uint32_t count = video_tile_count[k];
+    ll.count = count;
+    ll.modulo = (count & (count - 1)) != 0;
+    // Only the low 16 bits of the code pick a tile.
+    ll.mask = count >= 65536 ? 0xFFFF : count - 1;
+    ll.u = xs & 0x1FF;
+    return ll;
+}
+
+// Map entry and pen row of the tile under map column tx.
+template <bool kT8>
+inline __attribute__((always_inline)) const uint8_t* fetch_tile(const LayerLine& ll, int32_t tx, uint16_t& e0) {
+    const uint16_t* ent;
+    uint32_t code;
+    if (kT8) {
+        ent = ll.row8 + (tx >> 3) * 2;
+        code = (uint32_t(ent[0] & 3) << 16) | ent[1];
+    } else {
+        ent = ll.row16 + (tx >> 4) * 2;
+        code = uint32_t(ent[1]) * 4 + ll.sub_y + ((tx >> 3) & 1);
+    }
+    code = ll.modulo ? (code % ll.count) & 0xFFFF : code & ll.mask;
+    e0 = ent[0];
+    return ll.gfx + ((size_t(code) << 6) | ll.pen_row);
+}
+
+// Any span, pixel by pixel: pens are read from `pens` forwards (kNormal) or
+// backwards. The first layer drawn (kBottom) lays down the background where
+// its pen is 0; a later one goes over the line where the level there <= thr.
+// Pens above 15 (never from a decoded set) wrap into the palette like the
+// hardware's 11-bit colour index.
+template <bool kNormal, bool kBottom>
+void draw_span_any(uint32_t* dst, uint8_t* lvl, const uint8_t* pens, int n, uint16_t e0, uint8_t thr_bonus,
+                   uint32_t bg) {
+    const uint32_t base = 1024 + ((e0 >> 8) & 0x3F) * 16;
+    const uint8_t level = uint8_t((e0 >> 14) + 1), thr = uint8_t((e0 >> 14) + thr_bonus);
+    for (int i = 0; i < n; i++) {
+        const uint32_t pen = kNormal ? pens[i] : pens[-i];
+        if (kBottom) {
+            dst[i] = pen ? video_palette_rgb[(base + pen) & 0x7FF] : bg;
+            lvl[i] = pen ? level : 0;
+        } else if (pen && lvl[i] <= thr) {
+            dst[i] = video_palette_rgb[(base + pen) & 0x7FF];
+            lvl[i] = level;
         }
-        const uint8_t pen = tile_row[tx & 7];
-        out.pixel[c] = pen ? uint16_t(colour_base + pen) : 0;
-        out.prio[c] = prio;
     }
 }
 
+template <bool kNormal, bool kT8, bool kBottom>
+void draw_layer(int k, int row, uint32_t* __restrict dst, uint8_t thr_bonus, uint32_t bg) {
+    uint8_t* __restrict lvl = line_level;
+    const LayerLine ll = layer_line(k, row);
+
+    // A span of n pixels from the tile under position counter u.
+    auto any_span = [&ll, dst, lvl, thr_bonus, bg](int c, int n, int32_t u) {
+        const int32_t tx = kNormal ? u : u ^ 0x1FF;
+        uint16_t e0;
+        const uint8_t* tile_row = fetch_tile<kT8>(ll, tx, e0);
+        draw_span_any<kNormal, kBottom>(dst + c, lvl + c, tile_row + (tx & 7), n, e0, thr_bonus, bg);
+    };
+
+    int c = 0;
+    int32_t u = ll.u;
+    const int lead = (8 - (u & 7)) & 7;
+    if (lead) {
+        any_span(0, lead, u);
+        c = lead;
+        u = (u + lead) & 0x1FF;
+    }
+    const int tiles = (VIDEO_WIDTH - c) / 8;
+    if (ll.modulo) {
+        // Tile counts other than powers of two: never from a decoded set.
+        for (int t = 0; t < tiles; t++, c += 8, u = (u + 8) & 0x1FF) any_span(c, 8, u);
+    } else {
+        // Whole tiles: walk the map columns (mirrored layers walk backwards),
+        // taking each tile's pen row as one 8-byte word.
+        const uint8_t* gfx = ll.gfx + ll.pen_row;
+        const uint32_t mask = ll.mask;
+        const uint16_t* map_row = kT8 ? ll.row8 : ll.row16;
+        const uint32_t sub_y = ll.sub_y;
+        // Column of 8 pixels in the 512-pixel map, 0-63.
+        uint32_t col = uint32_t(kNormal ? u : u ^ 0x1FF) >> 3;
+        const uint32_t* __restrict pal = video_palette_rgb + 1024;
+        uint32_t* d = dst + c;
+        uint8_t* lv = lvl + c;
+        for (int t = 0; t < tiles; t++, d += 8, lv += 8, col = (kNormal ? col + 1 : col - 1) & 63) {
+            const uint16_t* ent;
+            uint32_t code;
+            if (kT8) {
+                ent = map_row + col * 2;
+                code = (uint32_t(ent[0] & 3) << 16) | ent[1];
+            } else {
+                ent = map_row + (col >> 1) * 2;
+                code = uint32_t(ent[1]) * 4 + sub_y + (col & 1);
+            }
+            const uint8_t* tile_row = gfx + (size_t(code & mask) << 6);
+            uint64_t q;
+            std::memcpy(&q, tile_row, 8);
+            if (q == 0) {
+                if (kBottom) {
+                    for (int i = 0; i < 8; i++) d[i] = bg;
+                    std::memset(lv, 0, 8);
+                }
+                continue;
+            }
+            const uint16_t e0 = ent[0];
+            if (q & BYTES_F0) {
+                draw_span_any<kNormal, kBottom>(d, lv, kNormal ? tile_row : tile_row + 7, 8, e0, thr_bonus, bg);
+                continue;
+            }
+            const uint32_t colour = ((e0 >> 8) & 0x3F) * 16;
+            const uint8_t level = uint8_t((e0 >> 14) + 1);
+            if (kBottom) {
+                const uint32_t* colours = bottom_colours + colour;
+#pragma GCC unroll 8
+                for (int i = 0; i < 8; i++) d[i] = colours[tile_row[kNormal ? i : 7 - i]];
+                // Level byte per pixel: the tile's level where the pen is not 0.
+                uint64_t levels = (((q + BYTES_7F) & BYTES_80) >> 7) * level;
+                if (!kNormal) levels = __builtin_bswap64(levels);
+                std::memcpy(lv, &levels, 8);
+            } else {
+                const uint32_t* colours = pal + colour;
+                const uint8_t thr = uint8_t((e0 >> 14) + thr_bonus);
+#pragma GCC unroll 8
+                for (int i = 0; i < 8; i++) {
+                    const uint32_t pen = tile_row[kNormal ? i : 7 - i];
+                    if (pen && lv[i] <= thr) {
+                        d[i] = colours[pen];
+                        lv[i] = level;
+                    }
+                }
+            }
+        }
+        c += tiles * 8;
+        u = (u + tiles * 8) & 0x1FF;
+    }
+    if (c < VIDEO_WIDTH) any_span(c, VIDEO_WIDTH - c, u);
+}
+
+template <bool kBottom>
+void draw_layer_any(int k, int row, uint32_t* dst, uint8_t thr_bonus, uint32_t bg) {
+    if (video_tile_gfx[k] == nullptr || video_tile_count[k] == 0) {
+        // No graphics: a transparent line.
+        if (kBottom) {
+            for (int c = 0; c < VIDEO_WIDTH; c++) dst[c] = bg;
+            std::memset(line_level, 0, VIDEO_WIDTH);
+        }
+        return;
+    }
+    const bool normal = video_tilemap_regs[k][0] & 0x8000;
+    const bool t8 = !(video_tilemap_regs[k][1] & 0x2000);
+    if (normal)
+        t8 ? draw_layer<true, true, kBottom>(k, row, dst, thr_bonus, bg)
+           : draw_layer<true, false, kBottom>(k, row, dst, thr_bonus, bg);
+    else
+        t8 ? draw_layer<false, true, kBottom>(k, row, dst, thr_bonus, bg)
+           : draw_layer<false, false, kBottom>(k, row, dst, thr_bonus, bg);
+}
+
+}  // namespace
+
 void video_render(uint32_t* out) {
     video_palette_convert();
-    static LayerLine lines[2];
-    bool on[2];
-    int lp[2];
-    for (int k = 0; k < 2; k++) {
-        on[k] = (video_tilemap_regs[k][2] & 0x10) == 0;
-        lp[k] = video_tilemap_regs[k][2] & 3;
-    }
+    const bool on0 = (video_tilemap_regs[0][2] & 0x10) == 0;
+    const bool on1 = (video_tilemap_regs[1][2] & 0x10) == 0;
+    const int lp0 = video_tilemap_regs[0][2] & 3, lp1 = video_tilemap_regs[1][2] & 3;
+    // Layer 1 beats layer 0 on an equal tile priority when its layer rank is
+    // at least layer 0's: tile level (layer 0's priority + 1) <= priority + bonus.
+    const uint8_t bonus1 = lp1 >= lp0 ? 1 : 0;
+    const uint32_t bg = video_palette_rgb[VIDEO_BACKGROUND];
+    for (int i = 0; i < 1024; i++) bottom_colours[i] = (i & 15) ? video_palette_rgb[1024 + i] : bg;
+    const uint32_t* pal = video_palette_rgb;
+    const uint8_t* lvl = line_level;
+
     for (int r = 0; r < VIDEO_HEIGHT; r++) {
-        for (int k = 0; k < 2; k++)
-            if (on[k]) draw_layer_line(k, r, lines[k]);
-        const uint16_t* spr = video_sprite_buffer + r * VIDEO_WIDTH;
         uint32_t* dst = out + r * VIDEO_WIDTH;
-        for (int c = 0; c < VIDEO_WIDTH; c++) {
-            const bool a = on[0] && lines[0].pixel[c] != 0;
-            const bool b = on[1] && lines[1].pixel[c] != 0;
-            int win = -1;
-            if (a && b) {
-                const int rank0 = (lines[0].prio[c] << 4) | (lp[0] << 2);
-                const int rank1 = (lines[1].prio[c] << 4) | (lp[1] << 2);
-                win = rank1 >= rank0 ? 1 : 0;
-            } else if (a) {
-                win = 0;
-            } else if (b) {
-                win = 1;
+        if (on0) {
+            draw_layer_any<true>(0, r, dst, 0, bg);
+            if (on1) draw_layer_any<false>(1, r, dst, bonus1, bg);
+        } else if (on1) {
+            draw_layer_any<true>(1, r, dst, 0, bg);
+        } else {
+            for (int c = 0; c < VIDEO_WIDTH; c++) dst[c] = bg;
+            std::memset(line_level, 0, VIDEO_WIDTH);
+        }
+
+        // Sprites: a pixel shows when its priority reaches the tile level.
+        const uint16_t* spr = video_sprite_buffer + r * VIDEO_WIDTH;
+        for (int c = 0; c < VIDEO_WIDTH; c += 8) {
+            uint64_t a, b;
+            std::memcpy(&a, spr + c, 8);
+            std::memcpy(&b, spr + c + 4, 8);
+            if ((a | b) == 0) continue;
+#pragma GCC unroll 8
+            for (int i = c; i < c + 8; i++) {
+                const uint32_t s = spr[i];
+                if (s != 0 && (s >> 14) >= lvl[i]) dst[i] = pal[((s >> 8) & 0x3F) * 16 + (s & 0xF)];
             }
-            uint32_t index = VIDEO_BACKGROUND;
-            int level = 0;
-            if (win >= 0) {
-                index = lines[win].pixel[c];
-                level = lines[win].prio[c] + 1;
-            }
-            const uint16_t s = spr[c];
-            if (s != 0 && (s >> 14) >= level) index = ((s >> 8) & 0x3F) * 16 + (s & 0xF);
-            dst[c] = video_palette_rgb[index & 0x7FF];
         }
     }
 }
