@@ -33,25 +33,28 @@ uint8_t line_level[VIDEO_WIDTH];
 // layer drawn (its transparent pixels show the background).
 uint32_t bottom_colours[1024];
 
-constexpr uint64_t BYTES_01 = 0x0101010101010101ull;
+// One 8-pixel column of a map row, decoded: where the tile's pens start, its
+// colour (x 16) and its level (tile priority + 1).
+struct Cell {
+    uint32_t offset;
+    uint16_t colour;
+    uint8_t level;
+};
+
+// Consecutive lines mostly share their map row, so each layer keeps the last
+// decoded row of 8x8 cells (64 columns). Valid for one render only.
+struct RowCache {
+    int32_t key;  // map row of 8 lines (ty >> 3) held in cells, -1 = none
+    Cell cells[64];
+};
+RowCache row_cache[2];
+
 constexpr uint64_t BYTES_7F = 0x7F7F7F7F7F7F7F7Full;
 constexpr uint64_t BYTES_80 = 0x8080808080808080ull;
 constexpr uint64_t BYTES_F0 = 0xF0F0F0F0F0F0F0F0ull;
 
-// One layer's line settings.
-struct LayerLine {
-    const uint8_t* gfx;
-    const uint16_t* row8;   // this line's row of the 8x8 map
-    const uint16_t* row16;  // this line's row of the 16x16 map
-    uint32_t sub_y;         // 16x16 tiles: 2 for the lower 8x8 half
-    size_t pen_row;         // byte offset of the pen row within a tile
-    uint32_t count;
-    uint32_t mask;  // code mask when the tile count is a power of two
-    bool modulo;    // otherwise the code is taken modulo the count
-    int32_t u;      // position counter of column 0
-};
-
-LayerLine layer_line(int k, int row) {
+// Position counter of column 0 and the map row of screen line `row`.
+void layer_scroll(int k, int row, int32_t& u, int32_t& ty) {
     const uint32_t w0 = video_tilemap_regs[k][0], w1 = video_tilemap_regs[k][1];
     const int32_t vr0 = video_regs[0], vr1 = video_regs[1];
     const bool cols_normal = w0 & 0x8000, rows_normal = w1 & 0x8000;
@@ -59,59 +62,52 @@ LayerLine layer_line(int k, int row) {
     int32_t xs = (cols_normal ? k + 8 * t8 - 18 : 20 - k - 8 * t8) + int32_t(w0) - vr0;
     const int32_t yb = rows_normal ? int32_t(w1) - vr1 + 18 : int32_t(w1) - vr1 - 16;
     const int32_t line = (yb + row + (rows_normal ? -1 : 1)) & 0x1FF;
-    const uint16_t* ram = video_tilemap_ram[k];
-    const uint16_t* lt = ram + 0x800 + line * 2;
+    const uint16_t* lt = video_tilemap_ram[k] + 0x800 + line * 2;
     if (w0 & 0x4000) xs += lt[0];
-    int32_t ty;
     if (w1 & 0x4000)
         ty = lt[1] & 0x1FF;
     else if (rows_normal)
         ty = (yb + row) & 0x1FF;
     else
         ty = ~(yb + row) & 0x1FF;
-
-    LayerLine ll;
-    ll.gfx = video_tile_gfx[k];
-    ll.row8 = ram + 0x2000 + (ty >> 3) * 64 * 2;
-    ll.row16 = ram + (ty >> 4) * 32 * 2;
-    ll.sub_y = uint32_t((ty >> 3) & 1) * 2;
-    ll.pen_row = size_t((ty & 7) << 3);
-    const uint32_t count = video_tile_count[k];
-    ll.count = count;
-    ll.modulo = (count & (count - 1)) != 0;
-    // Only the low 16 bits of the code pick a tile.
-    ll.mask = count >= 65536 ? 0xFFFF : count - 1;
-    ll.u = xs & 0x1FF;
-    return ll;
+    u = xs & 0x1FF;
 }
 
-// Map entry and pen row of the tile under map column tx.
-template <bool kT8>
-inline __attribute__((always_inline)) const uint8_t* fetch_tile(const LayerLine& ll, int32_t tx, uint16_t& e0) {
-    const uint16_t* ent;
-    uint32_t code;
-    if (kT8) {
-        ent = ll.row8 + (tx >> 3) * 2;
-        code = (uint32_t(ent[0] & 3) << 16) | ent[1];
-    } else {
-        ent = ll.row16 + (tx >> 4) * 2;
-        code = uint32_t(ent[1]) * 4 + ll.sub_y + ((tx >> 3) & 1);
+const Cell* decode_row(int k, int32_t key) {
+    RowCache& rc = row_cache[k];
+    if (rc.key == key) return rc.cells;
+    rc.key = key;
+    const uint16_t* ram = video_tilemap_ram[k];
+    const bool t8 = !(video_tilemap_regs[k][1] & 0x2000);
+    const uint32_t count = video_tile_count[k];
+    const bool modulo = (count & (count - 1)) != 0;
+    const uint32_t mask = count >= 65536 ? 0xFFFF : count - 1;  // only 16 bits pick a tile
+    for (uint32_t cx = 0; cx < 64; cx++) {
+        const uint16_t* ent;
+        uint32_t code;
+        if (t8) {
+            ent = ram + 0x2000 + (uint32_t(key) * 64 + cx) * 2;
+            code = (uint32_t(ent[0] & 3) << 16) | ent[1];
+        } else {
+            ent = ram + ((uint32_t(key) >> 1) * 32 + (cx >> 1)) * 2;
+            code = uint32_t(ent[1]) * 4 + (uint32_t(key) & 1) * 2 + (cx & 1);
+        }
+        code = modulo ? (code % count) & 0xFFFF : code & mask;
+        rc.cells[cx] = {code << 6, uint16_t(((ent[0] >> 8) & 0x3F) * 16), uint8_t((ent[0] >> 14) + 1)};
     }
-    code = ll.modulo ? (code % ll.count) & 0xFFFF : code & ll.mask;
-    e0 = ent[0];
-    return ll.gfx + ((size_t(code) << 6) | ll.pen_row);
+    return rc.cells;
 }
 
 // Any span, pixel by pixel: pens are read from `pens` forwards (kNormal) or
 // backwards. The first layer drawn (kBottom) lays down the background where
 // its pen is 0; a later one goes over the line where the level there <= thr.
 // Pens above 15 (never from a decoded set) wrap into the palette like the
-// hardware's 11-bit colour index.
+// chip's 11-bit colour index.
 template <bool kNormal, bool kBottom>
-void draw_span_any(uint32_t* dst, uint8_t* lvl, const uint8_t* pens, int n, uint16_t e0, uint8_t thr_bonus,
+void draw_span_any(uint32_t* dst, uint8_t* lvl, const uint8_t* pens, int n, const Cell& cell, uint8_t thr_bonus,
                    uint32_t bg) {
-    const uint32_t base = 1024 + ((e0 >> 8) & 0x3F) * 16;
-    const uint8_t level = uint8_t((e0 >> 14) + 1), thr = uint8_t((e0 >> 14) + thr_bonus);
+    const uint32_t base = 1024 + cell.colour;
+    const uint8_t level = cell.level, thr = uint8_t(cell.level - 1 + thr_bonus);
     for (int i = 0; i < n; i++) {
         const uint32_t pen = kNormal ? pens[i] : pens[-i];
         if (kBottom) {
@@ -124,94 +120,77 @@ void draw_span_any(uint32_t* dst, uint8_t* lvl, const uint8_t* pens, int n, uint
     }
 }
 
-template <bool kNormal, bool kT8, bool kBottom>
+// One layer's line over `dst` (kBottom: the first layer drawn). kNormal: the
+// map columns run left to right, else the layer is mirrored.
+template <bool kNormal, bool kBottom>
 void draw_layer(int k, int row, uint32_t* __restrict dst, uint8_t thr_bonus, uint32_t bg) {
     uint8_t* __restrict lvl = line_level;
-    const LayerLine ll = layer_line(k, row);
+    int32_t u, ty;
+    layer_scroll(k, row, u, ty);
+    const Cell* __restrict cells = decode_row(k, ty >> 3);
+    const uint8_t* __restrict gfx = video_tile_gfx[k] + ((ty & 7) << 3);
 
     // A span of n pixels from the tile under position counter u.
-    auto any_span = [&ll, dst, lvl, thr_bonus, bg](int c, int n, int32_t u) {
+    auto any_span = [cells, gfx, dst, lvl, thr_bonus, bg](int c, int n, int32_t u) {
         const int32_t tx = kNormal ? u : u ^ 0x1FF;
-        uint16_t e0;
-        const uint8_t* tile_row = fetch_tile<kT8>(ll, tx, e0);
-        draw_span_any<kNormal, kBottom>(dst + c, lvl + c, tile_row + (tx & 7), n, e0, thr_bonus, bg);
+        const Cell& cell = cells[tx >> 3];
+        draw_span_any<kNormal, kBottom>(dst + c, lvl + c, gfx + cell.offset + (tx & 7), n, cell, thr_bonus, bg);
     };
 
     int c = 0;
-    int32_t u = ll.u;
     const int lead = (8 - (u & 7)) & 7;
     if (lead) {
         any_span(0, lead, u);
         c = lead;
         u = (u + lead) & 0x1FF;
     }
+    // Whole tiles: walk the map columns (mirrored layers walk backwards),
+    // taking each tile's pen row as one 8-byte word.
     const int tiles = (VIDEO_WIDTH - c) / 8;
-    if (ll.modulo) {
-        // Tile counts other than powers of two: never from a decoded set.
-        for (int t = 0; t < tiles; t++, c += 8, u = (u + 8) & 0x1FF) any_span(c, 8, u);
-    } else {
-        // Whole tiles: walk the map columns (mirrored layers walk backwards),
-        // taking each tile's pen row as one 8-byte word.
-        const uint8_t* gfx = ll.gfx + ll.pen_row;
-        const uint32_t mask = ll.mask;
-        const uint16_t* map_row = kT8 ? ll.row8 : ll.row16;
-        const uint32_t sub_y = ll.sub_y;
-        // Column of 8 pixels in the 512-pixel map, 0-63.
-        uint32_t col = uint32_t(kNormal ? u : u ^ 0x1FF) >> 3;
-        const uint32_t* __restrict pal = video_palette_rgb + 1024;
-        uint32_t* d = dst + c;
-        uint8_t* lv = lvl + c;
-        for (int t = 0; t < tiles; t++, d += 8, lv += 8, col = (kNormal ? col + 1 : col - 1) & 63) {
-            const uint16_t* ent;
-            uint32_t code;
-            if (kT8) {
-                ent = map_row + col * 2;
-                code = (uint32_t(ent[0] & 3) << 16) | ent[1];
-            } else {
-                ent = map_row + (col >> 1) * 2;
-                code = uint32_t(ent[1]) * 4 + sub_y + (col & 1);
-            }
-            const uint8_t* tile_row = gfx + (size_t(code & mask) << 6);
-            uint64_t q;
-            std::memcpy(&q, tile_row, 8);
-            if (q == 0) {
-                if (kBottom) {
-                    for (int i = 0; i < 8; i++) d[i] = bg;
-                    std::memset(lv, 0, 8);
-                }
-                continue;
-            }
-            const uint16_t e0 = ent[0];
-            if (q & BYTES_F0) {
-                draw_span_any<kNormal, kBottom>(d, lv, kNormal ? tile_row : tile_row + 7, 8, e0, thr_bonus, bg);
-                continue;
-            }
-            const uint32_t colour = ((e0 >> 8) & 0x3F) * 16;
-            const uint8_t level = uint8_t((e0 >> 14) + 1);
+    uint32_t col = uint32_t(kNormal ? u : u ^ 0x1FF) >> 3;
+    const uint32_t* __restrict pal = video_palette_rgb + 1024;
+    uint32_t* d = dst + c;
+    uint8_t* lv = lvl + c;
+    for (int t = 0; t < tiles; t++, d += 8, lv += 8, col = (kNormal ? col + 1 : col - 1) & 63) {
+        const Cell& cell = cells[col];
+        const uint8_t* pens = gfx + cell.offset;
+        uint64_t q;
+        std::memcpy(&q, pens, 8);
+        if (q == 0) {
             if (kBottom) {
-                const uint32_t* colours = bottom_colours + colour;
+                for (int i = 0; i < 8; i++) d[i] = bg;
+                std::memset(lv, 0, 8);
+            }
+            continue;
+        }
+        if (q & BYTES_F0) {
+            draw_span_any<kNormal, kBottom>(d, lv, kNormal ? pens : pens + 7, 8, cell, thr_bonus, bg);
+            continue;
+        }
+        const uint8_t level = cell.level;
+        if (kBottom) {
+            const uint32_t* colours = bottom_colours + cell.colour;
 #pragma GCC unroll 8
-                for (int i = 0; i < 8; i++) d[i] = colours[tile_row[kNormal ? i : 7 - i]];
-                // Level byte per pixel: the tile's level where the pen is not 0.
-                uint64_t levels = (((q + BYTES_7F) & BYTES_80) >> 7) * level;
-                if (!kNormal) levels = __builtin_bswap64(levels);
-                std::memcpy(lv, &levels, 8);
-            } else {
-                const uint32_t* colours = pal + colour;
-                const uint8_t thr = uint8_t((e0 >> 14) + thr_bonus);
+            for (int i = 0; i < 8; i++) d[i] = colours[pens[kNormal ? i : 7 - i]];
+            // Level byte per pixel: the tile's level where the pen is not 0.
+            uint64_t levels = (((q + BYTES_7F) & BYTES_80) >> 7) * level;
+            if (!kNormal) levels = __builtin_bswap64(levels);
+            std::memcpy(lv, &levels, 8);
+        } else {
+            const uint32_t* colours = pal + cell.colour;
+            const uint8_t thr = uint8_t(level - 1 + thr_bonus);
 #pragma GCC unroll 8
-                for (int i = 0; i < 8; i++) {
-                    const uint32_t pen = tile_row[kNormal ? i : 7 - i];
-                    if (pen && lv[i] <= thr) {
-                        d[i] = colours[pen];
-                        lv[i] = level;
-                    }
+            for (int i = 0; i < 8; i++) {
+                const uint32_t pen = pens[kNormal ? i : 7 - i];
+                if (pen && lv[i] <= thr) {
+                    d[i] = colours[pen];
+                    lv[i] = level;
                 }
             }
         }
-        c += tiles * 8;
-        u = (u + tiles * 8) & 0x1FF;
     }
+    c += tiles * 8;
+    u = (u + tiles * 8) & 0x1FF;
     if (c < VIDEO_WIDTH) any_span(c, VIDEO_WIDTH - c, u);
 }
 
@@ -225,14 +204,10 @@ void draw_layer_any(int k, int row, uint32_t* dst, uint8_t thr_bonus, uint32_t b
         }
         return;
     }
-    const bool normal = video_tilemap_regs[k][0] & 0x8000;
-    const bool t8 = !(video_tilemap_regs[k][1] & 0x2000);
-    if (normal)
-        t8 ? draw_layer<true, true, kBottom>(k, row, dst, thr_bonus, bg)
-           : draw_layer<true, false, kBottom>(k, row, dst, thr_bonus, bg);
+    if (video_tilemap_regs[k][0] & 0x8000)
+        draw_layer<true, kBottom>(k, row, dst, thr_bonus, bg);
     else
-        t8 ? draw_layer<false, true, kBottom>(k, row, dst, thr_bonus, bg)
-           : draw_layer<false, false, kBottom>(k, row, dst, thr_bonus, bg);
+        draw_layer<false, kBottom>(k, row, dst, thr_bonus, bg);
 }
 
 }  // namespace
@@ -247,6 +222,7 @@ void video_render(uint32_t* out) {
     const uint8_t bonus1 = lp1 >= lp0 ? 1 : 0;
     const uint32_t bg = video_palette_rgb[VIDEO_BACKGROUND];
     for (int i = 0; i < 1024; i++) bottom_colours[i] = (i & 15) ? video_palette_rgb[1024 + i] : bg;
+    row_cache[0].key = row_cache[1].key = -1;
     const uint32_t* pal = video_palette_rgb;
     const uint8_t* lvl = line_level;
 
