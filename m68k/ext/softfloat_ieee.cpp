@@ -15,7 +15,6 @@ using UInt = typename F::uint;
 inline int e128(sf_f128 a) { return (a.high >> 48) & 0x7FFF; }
 inline uint64_t frac0(sf_f128 a) { return a.high & 0x0000FFFFFFFFFFFFull; }
 inline bool s128(sf_f128 a) { return a.high >> 63; }
-inline bool frac128_nonzero(sf_f128 a) { return (frac0(a) | a.low) != 0; }
 inline sf_f128 pack128(bool s, uint64_t e, uint64_t f0, uint64_t f1) {
     return f128(((uint64_t)s << 63) + (e << 48) + f0, f1);
 }
@@ -264,67 +263,6 @@ template <class F>
 UInt<F> sub(UInt<F> a, UInt<F> b) {
     bool sa = F::sign(a);
     return sa == F::sign(b) ? sub_mags<F>(a, b, sa) : add_mags<F>(a, b, sa);
-}
-
-// ========================================================= multiplication
-// The special operands are handled alike in every format; mul_sig gets two
-// finite nonzero operands with normalised fractions.
-
-template <class F>
-UInt<F> mul_sig(bool sign, int ea, int eb, UInt<F> fa, UInt<F> fb) {
-    using U = UInt<F>;
-    using Wide = std::conditional_t<F::bits == 32, uint64_t, u128>;
-    int exp = ea + eb - F::bias;
-    Wide p = (Wide)((fa | F::int_bit) << F::round_bits) * ((fb | F::int_bit) << (F::round_bits + 1));
-    U sig = (U)(p >> F::bits) | (U)((U)p != 0);
-    if (!((sig >> (F::bits - 2)) & 1)) {
-        sig <<= 1;
-        --exp;
-    }
-    return round_pack<F>(sign, (int16_t)exp, sig);
-}
-template <>
-u128 mul_sig<F128>(bool sign, int ea, int eb, u128 fa, u128 fb) {
-    int exp = ea + eb - 0x4000;
-    uint64_t a0 = hi64(fa) | F128_INT_BIT, a1 = lo64(fa);
-    u128 bs = w128(hi64(fb) & 0x0000FFFFFFFFFFFFull, lo64(fb)) << 16;
-    uint64_t z0, z1, z2, z3;
-    sf_mul128_wide(a0, a1, hi64(bs), lo64(bs), &z0, &z1, &z2, &z3);
-    u128 upper = w128(z0, z1) + w128(a0, a1);  // b's integer bit
-    z2 |= (uint64_t)(z3 != 0);
-    z0 = hi64(upper);
-    z1 = lo64(upper);
-    if (z0 >= 2 * F128_INT_BIT) {
-        sf_shift128_extra_right_sticky(z0, z1, z2, 1, &z0, &z1, &z2);
-        ++exp;
-    }
-    return word(sf_f128_round_pack(sign, exp, z0, z1, z2));
-}
-
-template <class F>
-UInt<F> mul(UInt<F> a, UInt<F> b) {
-    int ea = F::exp(a), eb = F::exp(b);
-    UInt<F> fa = F::frac(a), fb = F::frac(b);
-    bool sign = F::sign(a) != F::sign(b);
-    if (ea == F::exp_max) {
-        if (fa || (eb == F::exp_max && fb)) return propagate_nan<F>(a, b);
-        if (eb == 0 && fb == 0) return invalid_nan<F>();
-        return F::inf(sign);
-    }
-    if (eb == F::exp_max) {
-        if (fb) return propagate_nan<F>(a, b);
-        if (ea == 0 && fa == 0) return invalid_nan<F>();
-        return F::inf(sign);
-    }
-    if (ea == 0) {
-        if (fa == 0) return F::zero(sign);
-        normalize_subnormal<F>(fa, &ea, &fa);
-    }
-    if (eb == 0) {
-        if (fb == 0) return F::zero(sign);
-        normalize_subnormal<F>(fb, &eb, &fb);
-    }
-    return mul_sig<F>(sign, ea, eb, fa, fb);
 }
 
 // =============================================================== division
@@ -647,6 +585,43 @@ UInt<F> sqrt(UInt<F> a) {
 }
 
 }  // namespace
+
+// ========================================================= multiplication
+
+namespace sf {
+
+template <class F>
+typename F::value mul_sig(bool sign, int ea, int eb, typename F::uint fa, typename F::uint fb) {
+    using U = typename F::uint;
+    using Wide = std::conditional_t<F::bits == 32, uint64_t, u128>;
+    int exp = ea + eb - F::bias;
+    Wide p = (Wide)((fa | F::int_bit) << F::round_bits) * ((fb | F::int_bit) << (F::round_bits + 1));
+    U sig = (U)(p >> F::bits) | (U)((U)p != 0);
+    if (!((sig >> (F::bits - 2)) & 1)) {
+        sig <<= 1;
+        --exp;
+    }
+    return round_pack<F>(sign, (int16_t)exp, sig);
+}
+template <>
+u128 mul_sig<F128>(bool sign, int ea, int eb, u128 fa, u128 fb) {
+    int exp = ea + eb - 0x4000;
+    uint64_t a0 = hi64(fa) | F128_INT_BIT, a1 = lo64(fa);
+    u128 bs = w128(hi64(fb) & 0x0000FFFFFFFFFFFFull, lo64(fb)) << 16;
+    uint64_t z0, z1, z2, z3;
+    sf_mul128_wide(a0, a1, hi64(bs), lo64(bs), &z0, &z1, &z2, &z3);
+    u128 upper = w128(z0, z1) + w128(a0, a1);  // b's integer bit
+    z2 |= (uint64_t)(z3 != 0);
+    z0 = hi64(upper);
+    z1 = lo64(upper);
+    if (z0 >= 2 * F128_INT_BIT) {
+        sf_shift128_extra_right_sticky(z0, z1, z2, 1, &z0, &z1, &z2);
+        ++exp;
+    }
+    return word(sf_f128_round_pack(sign, exp, z0, z1, z2));
+}
+
+}  // namespace sf
 
 // ===================================================== the public names
 

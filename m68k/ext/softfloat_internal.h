@@ -168,6 +168,7 @@ struct X80 {
     static constexpr int bias = 0x3FFF;
 
     static int exp(sf_x80 a) { return a.sign_exp & 0x7FFF; }
+    static uint64_t frac(sf_x80 a) { return a.significand; }  // integer bit included
     static bool sign(sf_x80 a) { return (a.sign_exp >> 15) != 0; }
     static sf_x80 inf(bool s) { return x80(s, 0x7FFF, 0x8000000000000000ull); }
     static sf_x80 zero(bool s) { return x80(s, 0, 0); }
@@ -311,6 +312,38 @@ typename To::value widen(typename From::uint a) {
         normalize_subnormal<From>(frac, &exp, &frac);
     }
     return To::from_normal(sign, exp + To::bias - From::bias, frac | From::int_bit, From::frac_bits);
+}
+
+// ---- multiplication
+// The special operands are handled alike in every format; mul_sig, written
+// per width, gets two finite nonzero operands with subnormals normalised.
+template <class F>
+typename F::value mul_sig(bool sign, int ea, int eb, typename F::uint fa, typename F::uint fb);
+
+template <class F>
+typename F::value mul(typename F::value a, typename F::value b) {
+    int ea = F::exp(a), eb = F::exp(b);
+    typename F::uint fa = F::frac(a), fb = F::frac(b);
+    bool sign = F::sign(a) != F::sign(b);
+    if (ea == F::exp_max) {
+        if (F::frac_nonzero(a) || (eb == F::exp_max && F::frac_nonzero(b))) return propagate_nan<F>(a, b);
+        if (eb == 0 && fb == 0) return invalid_nan<F>();
+        return F::inf(sign);
+    }
+    if (eb == F::exp_max) {
+        if (F::frac_nonzero(b)) return propagate_nan<F>(a, b);
+        if (ea == 0 && fa == 0) return invalid_nan<F>();
+        return F::inf(sign);
+    }
+    if (ea == 0) {
+        if (fa == 0) return F::zero(sign);
+        normalize_subnormal<F>(fa, &ea, &fa);
+    }
+    if (eb == 0) {
+        if (fb == 0) return F::zero(sign);
+        normalize_subnormal<F>(fb, &eb, &fb);
+    }
+    return mul_sig<F>(sign, ea, eb, fa, fb);
 }
 
 // ---- comparisons

@@ -257,23 +257,10 @@ sf_x80 sf_x80_sub(sf_x80 a, sf_x80 b) {
 
 // -------------------------------------------------------- multiplication
 
-sf_x80 sf_x80_mul(sf_x80 a, sf_x80 b) {
-    int ea = exp_of(a), eb = exp_of(b);
-    uint64_t ma = a.significand, mb = b.significand;
-    bool sign = sign_of(a) != sign_of(b);
-    if (ea == 0x7FFF) {
-        if (frac_nonzero(ma) || (eb == 0x7FFF && frac_nonzero(mb))) return sf_x80_propagate_nan(a, b);
-        if (eb == 0 && mb == 0) return invalid();
-        return x80_inf(sign);
-    }
-    if (eb == 0x7FFF) {
-        if (frac_nonzero(mb)) return sf_x80_propagate_nan(a, b);
-        if (ea == 0 && ma == 0) return invalid();
-        return x80_inf(sign);
-    }
-    if ((ea == 0 && ma == 0) || (eb == 0 && mb == 0)) return x80_zero(sign);
-    if (ea == 0) normalize_subnormal<X80>(ma, &ea, &ma);
-    if (eb == 0) normalize_subnormal<X80>(mb, &eb, &mb);
+namespace sf {
+
+template <>
+sf_x80 mul_sig<X80>(bool sign, int ea, int eb, uint64_t ma, uint64_t mb) {
     int exp = ea + eb - 0x3FFE;
     u128 p = (u128)ma * mb;
     if ((int64_t)hi64(p) > 0) {
@@ -282,6 +269,10 @@ sf_x80 sf_x80_mul(sf_x80 a, sf_x80 b) {
     }
     return sf_x80_round_pack(sf_x80_precision, sign, exp, hi64(p), lo64(p));
 }
+
+}  // namespace sf
+
+sf_x80 sf_x80_mul(sf_x80 a, sf_x80 b) { return mul<X80>(a, b); }
 
 // -------------------------------------------------------------- division
 
