@@ -30,7 +30,7 @@ std::unique_ptr<MenuPage> Frontend::page_controls_reference() {
                 bound += binding_name(b);
             }
         }
-        if (bound.empty()) bound = "-";
+        if (bound.empty()) bound.push_back('-');
         const std::string prefix = i < game_action_count ? format("P%d ", actions[i].port + 1) : std::string();
         text += prefix + actions[i].label + ":  " + bound + "\n";
     }
