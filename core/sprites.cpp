@@ -12,6 +12,38 @@ void sprites_clear() { std::memset(video_sprite_buffer, 0, sizeof video_sprite_b
 // 10-bit two's complement, as the chip's position counters wrap.
 static inline int32_t sign10(int32_t v) { return ((v & 0x3FF) ^ 0x200) - 0x200; }
 
+// One unzoomed row of n pens from src, read forwards or backwards; runs of
+// 8 transparent pens are skipped whole.
+template <bool kForward>
+static void copy_row(uint16_t* __restrict dst, const uint8_t* __restrict src, int32_t n, uint16_t attr) {
+    int32_t c = 0;
+    for (; c + 8 <= n; c += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, kForward ? src + c : src - c - 7, 8);
+        if (eight == 0) continue;
+#pragma GCC unroll 8
+        for (int i = 0; i < 8; i++) {
+            const uint8_t pen = kForward ? src[c + i] : src[-(c + i)];
+            if (pen) dst[c + i] = uint16_t(pen | attr);
+        }
+    }
+    for (; c < n; c++) {
+        const uint8_t pen = kForward ? src[c] : src[-c];
+        if (pen) dst[c] = uint16_t(pen | attr);
+    }
+}
+
+// One zoomed row: n source pens from src (forwards or backwards), the k-th
+// landing at screen column (x256 + k x zx) >> 8.
+template <bool kForward>
+static void zoom_row(uint16_t* __restrict dst, const uint8_t* __restrict src, int32_t n, int32_t x256, int32_t zx,
+                     uint16_t attr) {
+    for (int32_t k = 0; k < n; k++, x256 += zx) {
+        const uint8_t pen = kForward ? src[k] : src[-k];
+        if (pen) dst[x256 >> 8] = uint16_t(pen | attr);
+    }
+}
+
 void sprites_draw() {
     sprites_clear();
     const uint8_t* gfx = video_sprite_gfx;
@@ -71,10 +103,17 @@ void sprites_draw() {
                 uint32_t rowbase = base + uint32_t(srow * w);
                 uint16_t* dst = video_sprite_buffer + (sy0 + r) * VIDEO_WIDTH + sx0;
                 int32_t scol = col0 + skipc * cstep;
-                for (int32_t c = 0; c < ncols; c++, scol += cstep) {
-                    uint8_t pen = gfx[(rowbase + uint32_t(scol)) & 0xFFFFFF];
-                    if (pen) dst[c] = uint16_t(pen | attr);
-                }
+                // Rows that do not cross the end of the graphics copy straight.
+                const uint32_t first = (rowbase + uint32_t(scol)) & 0xFFFFFF;
+                if (cstep > 0 && first + uint32_t(ncols) <= 0x1000000)
+                    copy_row<true>(dst, gfx + first, ncols, attr);
+                else if (cstep < 0 && first + 1 >= uint32_t(ncols))
+                    copy_row<false>(dst, gfx + first, ncols, attr);
+                else
+                    for (int32_t c = 0; c < ncols; c++, scol += cstep) {
+                        uint8_t pen = gfx[(rowbase + uint32_t(scol)) & 0xFFFFFF];
+                        if (pen) dst[c] = uint16_t(pen | attr);
+                    }
             }
             continue;
         }
@@ -87,14 +126,24 @@ void sprites_draw() {
         while (ys < 0 && ri < h) { ri++; ys += zy; }
         if (ri >= h) continue;
         if (xs >= VIDEO_WIDTH * 256 || ys >= VIDEO_HEIGHT * 256 || zx == 0 || zy == 0) continue;
+        // Source columns that land on the screen, the same for every row.
+        int32_t ncols = (VIDEO_WIDTH * 256 - xs + zx - 1) / zx;
+        if (ncols > w - ci) ncols = w - ci;
         for (int32_t r = ri; r < h && ys < VIDEO_HEIGHT * 256; r++, ys += zy) {
             int32_t srow = row0 + r * rstep;
             uint32_t rowbase = base + uint32_t(srow * w);
             uint16_t* dst = video_sprite_buffer + (ys >> 8) * VIDEO_WIDTH;
-            int32_t xx = xs;
-            for (int32_t c = ci; c < w && xx < VIDEO_WIDTH * 256; c++, xx += zx) {
-                uint8_t pen = gfx[(rowbase + uint32_t(col0 + c * cstep)) & 0xFFFFFF];
-                if (pen) dst[xx >> 8] = uint16_t(pen | attr);
+            const uint32_t first = (rowbase + uint32_t(col0 + ci * cstep)) & 0xFFFFFF;
+            if (cstep > 0 && first + uint32_t(ncols) <= 0x1000000) {
+                zoom_row<true>(dst, gfx + first, ncols, xs, zx, attr);
+            } else if (cstep < 0 && first + 1 >= uint32_t(ncols)) {
+                zoom_row<false>(dst, gfx + first, ncols, xs, zx, attr);
+            } else {
+                int32_t xx = xs;
+                for (int32_t c = ci; c < ci + ncols; c++, xx += zx) {
+                    uint8_t pen = gfx[(rowbase + uint32_t(col0 + c * cstep)) & 0xFFFFFF];
+                    if (pen) dst[xx >> 8] = uint16_t(pen | attr);
+                }
             }
         }
     }
