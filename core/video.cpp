@@ -4,7 +4,8 @@
 // The mix is done in place on each output line: layer 0 (or the background)
 // is drawn first together with a per-column tile level, layer 1 is drawn over
 // it where its rank wins, then the sprite buffer goes on top where its
-// priority reaches the tile level. Pens are read once per 8-pixel tile span.
+// priority reaches the tile level. Each map row is decoded once per render and
+// a whole tile's pen row is taken as one 8-byte word.
 #include <cstring>
 
 #include "video.h"
