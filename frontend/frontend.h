@@ -221,6 +221,10 @@ public:
     std::unique_ptr<MenuPage> page_controls_reference();
     std::unique_ptr<MenuPage> page_text(const std::string& title, const std::string& text);
     std::unique_ptr<MenuPage> page_gameplay();
+    // The game-file browser of the ROM and extras pages: where it opens, and
+    // loading the picked file (back to the main menu, or a message).
+    std::string game_browser_start() const;
+    void load_picked_game(const std::string& path);
     // Opens a folder in the desktop's file manager; an error toast when it cannot.
     void open_folder(const std::string& dir);
     // URL opener seam (SDL_OpenURL when empty): 0 on success.

@@ -216,11 +216,7 @@ void Menu::replace(std::unique_ptr<MenuPage> page, bool keep) {
 bool Menu::handle(const UiEvent& event, bool& resume) {
     resume = false;
     if (pages.empty()) return false;
-    ++dispatch_depth_;
-    struct Guard {
-        Menu* m;
-        ~Guard() { m->end_dispatch(); }
-    } guard{this};
+    DispatchScope scope(*this);
 
     MenuPage* page = pages.back().get();
     const size_t depth = pages.size();
@@ -278,11 +274,7 @@ bool Menu::handle(const UiEvent& event, bool& resume) {
 
 void Menu::mouse(double x, double y, bool click, double wheel) {
     if (pages.empty()) return;
-    ++dispatch_depth_;
-    struct Guard {
-        Menu* m;
-        ~Guard() { m->end_dispatch(); }
-    } guard{this};
+    DispatchScope scope(*this);
 
     MenuPage* page = pages.back().get();
     if (wheel != 0.0) {

@@ -114,6 +114,14 @@ private:
     void retire(std::unique_ptr<MenuPage> page);
     void end_dispatch();
     int dispatch_depth_ = 0;
+    // One event's handling: retired pages live until it ends.
+    struct DispatchScope {
+        explicit DispatchScope(Menu& menu) : m(menu) { ++m.dispatch_depth_; }
+        ~DispatchScope() { m.end_dispatch(); }
+        DispatchScope(const DispatchScope&) = delete;
+        DispatchScope& operator=(const DispatchScope&) = delete;
+        Menu& m;
+    };
     std::vector<std::unique_ptr<MenuPage>> retired_;
 };
 

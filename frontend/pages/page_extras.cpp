@@ -54,16 +54,11 @@ std::unique_ptr<MenuPage> Frontend::page_extras() {
     page->items.push_back(MenuItem::button(
         "Change Game File...", "Pick a different copy of " + first + ".",
         [this] {
-            const std::string start = content_path.empty() ? home_dir() : parent_dir(content_path);
-            menu.push(page_browser(start, rom.extensions, "SELECT GAME FILE", [this](const std::string& path) {
-                if (adapter) adapter->save_nv(data_dir);
-                if (load_content(path)) {
-                    toast("Loaded " + file_name(path), 0);
-                    show_main_menu();
-                } else {
-                    show_message("Could not load", last_load_error);
-                }
-            }));
+            menu.push(page_browser(game_browser_start(), rom.extensions, "SELECT GAME FILE",
+                                   [this](const std::string& path) {
+                                       if (adapter) adapter->save_nv(data_dir);
+                                       load_picked_game(path);
+                                   }));
         },
         true));
 

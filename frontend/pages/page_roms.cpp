@@ -24,16 +24,11 @@ std::unique_ptr<MenuPage> Frontend::page_rom() {
     page->items.push_back(MenuItem::button(
         "Choose Game File...", "Browse for " + first + ". Drag-and-drop onto the window also works.",
         [this] {
-            const std::string start = content_path.empty() ? home_dir() : parent_dir(content_path);
-            menu.push(page_browser(start, rom.extensions, "SELECT GAME FILE", [this](const std::string& path) {
-                if (loaded && adapter) adapter->save_nv(data_dir);
-                if (load_content(path)) {
-                    toast("Loaded " + file_name(path), 0);
-                    show_main_menu();
-                } else {
-                    show_message("Could not load", last_load_error);
-                }
-            }));
+            menu.push(page_browser(game_browser_start(), rom.extensions, "SELECT GAME FILE",
+                                   [this](const std::string& path) {
+                                       if (loaded && adapter) adapter->save_nv(data_dir);
+                                       load_picked_game(path);
+                                   }));
         },
         true));
     page->items.push_back(MenuItem::button(
@@ -48,6 +43,19 @@ std::unique_ptr<MenuPage> Frontend::page_rom() {
             }
         }));
     return page;
+}
+
+std::string Frontend::game_browser_start() const {
+    return content_path.empty() ? home_dir() : parent_dir(content_path);
+}
+
+void Frontend::load_picked_game(const std::string& path) {
+    if (load_content(path)) {
+        toast("Loaded " + file_name(path), 0);
+        show_main_menu();
+    } else {
+        show_message("Could not load", last_load_error);
+    }
 }
 
 }  // namespace vl

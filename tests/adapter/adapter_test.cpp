@@ -79,7 +79,8 @@ bool interpreter_ready() {
 struct Shared {
     RomSet set;
     RomReference ref;
-    std::string root = temp_dir("adapter");
+    ScratchDir scratch{"adapter"};
+    const std::string& root = scratch.path;
     std::string path;
     Shared() {
         set = make_set(5);
@@ -87,10 +88,6 @@ struct Shared {
         ref = reference_of(set);
         path = root + "/zanthera.zip";
         write_zip(path, entries_of(set));
-    }
-    ~Shared() {
-        std::error_code ec;
-        fs::remove_all(root, ec);
     }
 };
 

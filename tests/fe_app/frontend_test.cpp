@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app_fixture.h"
 #include "fake_adapter.h"
 #include "frontend.h"
 #include "platform.h"
@@ -22,16 +23,8 @@ using Mode = vl::Frontend::Mode;
 
 namespace {
 
-json read_json(const fs::path& p) {
-    std::ifstream in(p);
-    if (!in) return json();
-    return json::parse(in, nullptr, false);
-}
-
-void write_text(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p) << text;
-}
+using apptest::read_json;
+using apptest::write_text;
 
 class App : public ::testing::Test {
 protected:
@@ -44,14 +37,8 @@ protected:
     bool started = false;
 
     void SetUp() override {
-        static std::atomic<int> n{0};
-        root = fs::temp_directory_path() / ("zb_app_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
-        fs::create_directories(root / "home");
-        setenv("HOME", (root / "home").c_str(), 1);
-        setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        for (const char* v : {"APPIMAGE", "SteamDeck", "GAMESCOPE_WAYLAND_DISPLAY", "SteamGamepadUI"}) unsetenv(v);
+        root = apptest::make_app_root("zb_app");
+        apptest::use_dummy_sdl();
         game_file = root / "fake.zip";
         write_text(game_file, "OK");
     }
@@ -69,16 +56,7 @@ protected:
     void write_settings(const json& j) { write_text(settings_file(), j.dump()); }
 
     void start(std::vector<std::string> args, std::function<void(fake::FakeAdapter&)> tune = nullptr) {
-        auto a = std::make_unique<fake::FakeAdapter>();
-        if (tune) tune(*a);
-        game = a.get();
-        fe = std::make_unique<vl::Frontend>();
-        fe->adapter = std::move(a);
-        fe->config.profile_json = "{\"id\":\"fakegame\",\"theme\":\"arcade_gold\"}";
-        args.insert(args.begin(), "fake");
-        std::vector<char*> argv;
-        for (auto& s : args) argv.push_back(s.data());
-        ASSERT_EQ(fe->init(static_cast<int>(argv.size()), argv.data()), 0) << SDL_GetError();
+        ASSERT_EQ(apptest::start_app(fe, game, "{\"id\":\"fakegame\",\"theme\":\"arcade_gold\"}", std::move(args), tune), 0) << SDL_GetError();
         started = true;
         fe->counter = [this] { return clk; };
         fe->counter_freq = 1000;

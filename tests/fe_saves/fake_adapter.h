@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game_adapter.h"
+#include "temp_dir.h"
 
 namespace vltest {
 
@@ -80,26 +81,6 @@ public:
     std::vector<vl::ServiceCommand> service_commands() override { return {}; }
     bool run_command(const std::string&, std::string&) override { return false; }
     void about_rows(std::vector<std::pair<std::string, std::string>>&) override {}
-};
-
-// A fresh folder under the system's temporary folder, removed afterwards.
-class TempDir {
-public:
-    TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "vlsaves-XXXXXX").string();
-        char* made = mkdtemp(tmpl.data());
-        path_ = made ? std::string(made) : std::string();
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
 };
 
 inline void put_u32(std::vector<uint8_t>& out, uint32_t v) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app_fixture.h"
 #include "fake_adapter.h"
 #include "frontend.h"
 #include "pages/page_helpers.h"
@@ -20,10 +21,7 @@ using vl::UiEvent;
 
 namespace {
 
-void write_text(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
+using apptest::write_text;
 
 // The stand-in game with service commands and about rows of its own.
 class Game : public fake::FakeAdapter {
@@ -54,14 +52,8 @@ protected:
     bool started = false;
 
     void SetUp() override {
-        static std::atomic<int> n{0};
-        root = fs::temp_directory_path() / ("zb_pages1_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
-        fs::create_directories(root / "home");
-        setenv("HOME", (root / "home").c_str(), 1);
-        setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        for (const char* v : {"APPIMAGE", "SteamDeck", "GAMESCOPE_WAYLAND_DISPLAY", "SteamGamepadUI"}) unsetenv(v);
+        root = apptest::make_app_root("zb_pages1");
+        apptest::use_dummy_sdl();
         game_file = root / "games" / "fake.zip";
         write_text(game_file, "OK");
     }
@@ -73,16 +65,7 @@ protected:
     }
 
     void start(std::vector<std::string> args, std::function<void(Game&)> tune = nullptr) {
-        auto a = std::make_unique<Game>();
-        if (tune) tune(*a);
-        game = a.get();
-        fe = std::make_unique<vl::Frontend>();
-        fe->adapter = std::move(a);
-        fe->config.profile_json = "{\"id\":\"fakegame\",\"theme\":\"arcade_gold\"}";
-        args.insert(args.begin(), "fake");
-        std::vector<char*> argv;
-        for (auto& s : args) argv.push_back(s.data());
-        ASSERT_EQ(fe->init(static_cast<int>(argv.size()), argv.data()), 0) << SDL_GetError();
+        ASSERT_EQ(apptest::start_app(fe, game, "{\"id\":\"fakegame\",\"theme\":\"arcade_gold\"}", std::move(args), tune), 0) << SDL_GetError();
         started = true;
         uint64_t* clk = new uint64_t(0);
         fe->counter = [clk] { return (*clk)++; };

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app_fixture.h"
 #include "fake_adapter.h"
 #include "frontend.h"
 #include "pages/page_util.h"
@@ -25,16 +26,8 @@ using vl::UiEvent;
 
 namespace {
 
-json read_json(const fs::path& p) {
-    std::ifstream in(p);
-    if (!in) return json();
-    return json::parse(in, nullptr, false);
-}
-
-void write_text(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p) << text;
-}
+using apptest::read_json;
+using apptest::write_text;
 
 // The stand-in game with this game's timing and monitor, three player-1
 // buttons and a second player.
@@ -108,12 +101,7 @@ protected:
     uint32_t clk = 1000;
 
     void SetUp() override {
-        static std::atomic<int> n{0};
-        root = fs::temp_directory_path() / ("zb_pages2_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
-        fs::create_directories(root / "home");
-        setenv("HOME", (root / "home").c_str(), 1);
-        setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-        for (const char* v : {"APPIMAGE", "SteamDeck", "GAMESCOPE_WAYLAND_DISPLAY", "SteamGamepadUI"}) unsetenv(v);
+        root = apptest::make_app_root("zb_pages2");
         game_file = root / "fake.zip";
         write_text(game_file, "OK");
     }
@@ -136,17 +124,8 @@ protected:
     void write_settings(const json& j) { write_text(settings_file(), j.dump()); }
 
     void start(std::vector<std::string> args = {}, std::function<void(Game&)> tune = nullptr) {
-        auto a = std::make_unique<Game>();
-        if (tune) tune(*a);
-        game = a.get();
-        fe = std::make_unique<vl::Frontend>();
-        fe->adapter = std::move(a);
-        fe->config.profile_json = profile.c_str();
         args.insert(args.begin(), game_file.string());
-        args.insert(args.begin(), "fake");
-        std::vector<char*> argv;
-        for (auto& s : args) argv.push_back(s.data());
-        ASSERT_EQ(fe->init(static_cast<int>(argv.size()), argv.data()), 0) << SDL_GetError();
+        ASSERT_EQ(apptest::start_app(fe, game, profile.c_str(), std::move(args), tune), 0) << SDL_GetError();
         started = true;
         fe->ticks_ms = [this] { return clk; };
         fe->input.key_down = [](int) { return false; };

@@ -63,6 +63,18 @@ inline std::string temp_dir(const char* tag) {
     return t;
 }
 
+// A temp_dir removed again when the object goes (a test binary's scratch).
+struct ScratchDir {
+    std::string path;
+    explicit ScratchDir(const char* tag) : path(temp_dir(tag)) {}
+    ~ScratchDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+};
+
 inline void write_file(const std::string& path, const std::vector<uint8_t>& data) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) std::abort();

@@ -20,11 +20,8 @@ const char* const NOT_VALID = "not a valid 'zanthera' romset";
 struct Shared {
     RomSet set = make_set(1);
     RomReference ref = reference_of(set);
-    std::string root = temp_dir("romset");
-    ~Shared() {
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
+    ScratchDir scratch{"romset"};
+    const std::string& root = scratch.path;
 };
 
 Shared& shared() {
