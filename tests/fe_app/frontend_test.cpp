@@ -26,15 +26,10 @@ namespace {
 using apptest::read_json;
 using apptest::write_text;
 
-class App : public ::testing::Test {
+class App : public apptest::AppFixture<fake::FakeAdapter> {
 protected:
-    fs::path root;
-    fs::path game_file;
-    std::unique_ptr<vl::Frontend> fe;
-    fake::FakeAdapter* game = nullptr;
     uint64_t clk = 0;  // milliseconds on the injected counter
     std::set<int> keys;
-    bool started = false;
 
     void SetUp() override {
         root = apptest::make_app_root("zb_app");
@@ -43,20 +38,14 @@ protected:
         write_text(game_file, "OK");
     }
 
-    void TearDown() override {
-        if (fe && started) fe->shutdown();
-        fe.reset();
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
-
     fs::path data_dir() const { return fs::path(vl::pref_dir("fakegame")); }
     fs::path settings_file() const { return data_dir() / "settings.json"; }
 
     void write_settings(const json& j) { write_text(settings_file(), j.dump()); }
 
     void start(std::vector<std::string> args, std::function<void(fake::FakeAdapter&)> tune = nullptr) {
-        ASSERT_EQ(apptest::start_app(fe, game, "{\"id\":\"fakegame\",\"theme\":\"arcade_gold\"}", std::move(args), tune), 0) << SDL_GetError();
+        const char* profile = "{\"id\":\"fakegame\",\"theme\":\"arcade_gold\"}";
+        ASSERT_EQ(apptest::start_app(fe, game, profile, std::move(args), tune), 0) << SDL_GetError();
         started = true;
         fe->counter = [this] { return clk; };
         fe->counter_freq = 1000;
@@ -521,10 +510,3 @@ TEST(Composition, HintGlyphsFollowTheLastDevice) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -43,29 +43,18 @@ public:
     }
 };
 
-class MenuPages : public ::testing::Test {
+class MenuPages : public apptest::AppFixture<Game> {
 protected:
-    fs::path root;
-    fs::path game_file;
-    std::unique_ptr<vl::Frontend> fe;
-    Game* game = nullptr;
-    bool started = false;
-
     void SetUp() override {
         root = apptest::make_app_root("zb_pages1");
         apptest::use_dummy_sdl();
         game_file = root / "games" / "fake.zip";
         write_text(game_file, "OK");
     }
-    void TearDown() override {
-        if (fe && started) fe->shutdown();
-        fe.reset();
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
 
     void start(std::vector<std::string> args, std::function<void(Game&)> tune = nullptr) {
-        ASSERT_EQ(apptest::start_app(fe, game, "{\"id\":\"fakegame\",\"theme\":\"arcade_gold\"}", std::move(args), tune), 0) << SDL_GetError();
+        const char* profile = "{\"id\":\"fakegame\",\"theme\":\"arcade_gold\"}";
+        ASSERT_EQ(apptest::start_app(fe, game, profile, std::move(args), tune), 0) << SDL_GetError();
         started = true;
         uint64_t* clk = new uint64_t(0);
         fe->counter = [clk] { return (*clk)++; };

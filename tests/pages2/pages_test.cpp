@@ -90,13 +90,8 @@ const char* kProfile = R"JSON({
   }
 })JSON";
 
-class SettingsPages : public ::testing::Test {
+class SettingsPages : public apptest::AppFixture<Game> {
 protected:
-    fs::path root;
-    fs::path game_file;
-    std::unique_ptr<vl::Frontend> fe;
-    Game* game = nullptr;
-    bool started = false;
     std::string profile = kProfile;
     uint32_t clk = 1000;
 
@@ -109,14 +104,7 @@ protected:
     void TearDown() override {
         stop();
         vl::set_window_fullscreen = default_switch;
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
-
-    void stop() {
-        if (fe && started) fe->shutdown();
-        started = false;
-        fe.reset();
+        remove_root();
     }
 
     fs::path settings_file() const { return fs::path(vl::pref_dir("fakegame")) / "settings.json"; }
@@ -1014,10 +1002,3 @@ TEST_F(SettingsPages, DISABLED_ScreenshotsUnderX) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

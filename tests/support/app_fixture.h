@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "frontend.h"
@@ -64,5 +65,32 @@ int start_app(std::unique_ptr<vl::Frontend>& fe, Game*& game, const char* profil
     for (auto& s : args) argv.push_back(s.data());
     return fe->init(static_cast<int>(argv.size()), argv.data());
 }
+
+// The application on a stand-in Game, under a private root folder that
+// TearDown removes again.
+template <class Game>
+class AppFixture : public ::testing::Test {
+protected:
+    std::filesystem::path root;
+    std::filesystem::path game_file;
+    std::unique_ptr<vl::Frontend> fe;
+    Game* game = nullptr;
+    bool started = false;
+
+    void TearDown() override {
+        stop();
+        remove_root();
+    }
+    // Shuts the application down when it started, and drops it.
+    void stop() {
+        if (fe && started) fe->shutdown();
+        started = false;
+        fe.reset();
+    }
+    void remove_root() {
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+};
 
 }  // namespace apptest
