@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "frontend.h"
+#include "pages/page_util.h"
 #include "platform.h"
 
 namespace vl {
@@ -308,9 +309,18 @@ void Frontend::save_settings() {
     settings.save_user();
 }
 
+// When the window refuses the switch the setting follows the window, so it
+// never claims a state the screen is not in.
 void Frontend::apply_window_mode() {
-    if (window) SDL_SetWindowFullscreen(window, screen.display.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    if (renderer) SDL_RenderSetVSync(renderer, screen.display.vsync ? 1 : 0);
+    DisplaySettings& d = screen.display;
+    if (window) {
+        const bool want = d.fullscreen;
+        if (set_window_fullscreen(window, want ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+            d.fullscreen = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+            toast(want ? "Could not switch to fullscreen" : "Could not switch to a window", 1);
+        }
+    }
+    if (renderer) SDL_RenderSetVSync(renderer, d.vsync ? 1 : 0);
     screen.lut_valid = false;
 }
 

@@ -10,20 +10,9 @@ namespace vl {
 
 namespace {
 
-// Fullscreen and V-Sync as set, then saved. When the window refuses the
-// switch the setting follows the window, so it never claims a state the
-// screen is not in.
+// Fullscreen and V-Sync as set, then saved.
 void apply_display_window_mode(Frontend& fe) {
-    DisplaySettings& d = fe.screen.display;
-    if (fe.window) {
-        const bool want = d.fullscreen;
-        if (set_window_fullscreen(fe.window, want ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
-            d.fullscreen = (SDL_GetWindowFlags(fe.window) & SDL_WINDOW_FULLSCREEN) != 0;
-            fe.toast(want ? "Could not switch to fullscreen" : "Could not switch to a window", 1);
-        }
-    }
-    if (fe.renderer) SDL_RenderSetVSync(fe.renderer, d.vsync ? 1 : 0);
-    fe.screen.lut_valid = false;
+    fe.apply_window_mode();
     fe.save_settings();
 }
 

@@ -367,6 +367,28 @@ TEST_F(SettingsPages, WindowModeAppliesAtOnceAndAFailedSwitchFollowsTheWindow) {
     EXPECT_EQ(fe->toasts[0].level, 1);
 }
 
+// The fullscreen hotkey goes through the same switch: a refusal is reported
+// and the stored setting keeps the window's real state.
+TEST_F(SettingsPages, FullscreenHotkeyFollowsTheWindowWhenTheSwitchFails) {
+    start();
+    ASSERT_NE(fe->window, nullptr);
+    ASSERT_FALSE(fe->screen.display.fullscreen);
+    vl::set_window_fullscreen = [](SDL_Window*, uint32_t) { return -1; };
+    fe->toggle_fullscreen();
+    EXPECT_FALSE(fe->screen.display.fullscreen);
+    EXPECT_EQ(at(saved(), "display.fullscreen"), false);
+    ASSERT_EQ(fe->toasts.size(), 1u);
+    EXPECT_EQ(fe->toasts[0].level, 1);
+
+    vl::set_window_fullscreen = default_switch;
+    fe->toasts.clear();
+    fe->toggle_fullscreen();
+    EXPECT_TRUE(fe->screen.display.fullscreen);
+    EXPECT_NE(SDL_GetWindowFlags(fe->window) & SDL_WINDOW_FULLSCREEN, 0u);
+    EXPECT_EQ(at(saved(), "display.fullscreen"), true);
+    EXPECT_TRUE(fe->toasts.empty());
+}
+
 TEST_F(SettingsPages, WallpaperBrowserStartsInPicturesOrTheWallpapersFolderAndAPickSetsTheBorder) {
     write_text(root / "home" / "Pictures" / "sky.png", "png");
     start();
