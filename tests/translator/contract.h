@@ -1,0 +1,25 @@
+/* Addresses of the routines in contract.S, shared with the tests. */
+#define R_RESET 0x000400
+#define R_UNEXPECTED 0x000410
+#define R_DIV_HANDLER 0x000420
+#define R_TRAP_HANDLER 0x000430
+#define R_FLAGS 0x000500
+#define R_MULU 0x000520
+#define R_POLL 0x000540
+#define R_ACK 0x000560
+#define R_JSR_A7 0x000580
+#define R_TAIL 0x0005a0
+#define R_CALL 0x0005c0
+#define R_DIV 0x0005e0
+#define R_RTS 0x000610
+#define R_ROMWRITE 0x000620
+#define R_BSR 0x000640
+#define R_TABLE 0x000660
+#define R_ODD 0x000690
+#define R_MOVEM 0x0006c0
+#define R_DBF 0x0006e0
+#define R_SHIFT 0x000700
+#define R_TRAP 0x000720
+#define R_BCCW 0x000740
+#define R_RUNOFF 0x001ffa
+#define R_BCC_NEXT 0x003ffc
