@@ -23,7 +23,7 @@ if [ ! -x "$translator" ]; then
     echo "translate_check: $translator is not built" >&2
     exit 2
 fi
-for lib in core/libcore.a m68k/libm68k.a translated/libtranslated.a; do
+for lib in core/libcore.a m68k/libm68k.a; do
     if [ ! -f "$build/$lib" ]; then
         echo "translate_check: $build/$lib is not built" >&2
         exit 2
@@ -47,8 +47,8 @@ ls "$tmp"/gen/*.cpp "$root"/tools/lockstep/lockstep.cpp "$root"/tools/lockstep/m
     xargs -P 3 -I{} sh -c 'f={}; o="'"$tmp"'/obj/$(echo "$f" | tr / _).o"; exec '"$cxx $flags"' -c "$f" -o "$o"' ||
     { echo "translate_check: the runner did not compile" >&2; exit 2; }
 # shellcheck disable=SC2046
-$cxx -o "$tmp/lockstep" "$tmp"/obj/*.o "$build/core/libcore.a" "$build/translated/libtranslated.a" \
-    "$build/m68k/libm68k.a" "$build/core/libcore.a" $(pkg-config --libs libzip) -lz ||
+$cxx -o "$tmp/lockstep" "$tmp"/obj/*.o "$build/core/libcore.a" "$build/m68k/libm68k.a" "$build/core/libcore.a" \
+    $(pkg-config --libs libzip) -lz ||
     { echo "translate_check: the runner did not link" >&2; exit 2; }
 status=0
 "$tmp/lockstep" "$set_path" "$frames" "$seed" || status=$?

@@ -13,6 +13,15 @@
 
 extern const TranslatedTable zb_table_check;
 
+// The runner fills the page table itself, frame by frame; it links none of
+// the build's own tables, so loading a set selects nothing.
+PageFn page_table[PAGE_TABLE_SIZE];
+const TranslatedTable* translated_select(uint32_t) {
+    for (PageFn& f : page_table) f = nullptr;
+    return nullptr;
+}
+const TranslatedTable* translated_active() { return nullptr; }
+
 int main(int argc, char** argv) {
     if (argc != 4) {
         std::fprintf(stderr, "usage: %s SET FRAMES SEED\n", argv[0]);

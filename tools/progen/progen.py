@@ -53,7 +53,8 @@ def build(kind, seed, work):
                 objects.append(obj)
         script = os.path.join(work, "program.ld")
     image = os.path.join(work, "program.bin")
-    cmd = [TOOLS + "ld", "-nostdlib", "-static", "-z", "noexecstack", "--oformat", "binary", "-o", image]
+    cmd = [TOOLS + "ld", "-nostdlib", "-static", "-z", "noexecstack", "--oformat", "binary", "-o", image,
+           "-Map", os.path.join(work, "program.map")]
     cmd += ["-T", script] if script else ["-Ttext=0", "-e", "_start"]
     run(cmd + objects)
     return image

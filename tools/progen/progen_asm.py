@@ -377,7 +377,7 @@ class Asm:
 
     def op_skip(self, avoid, depth):
         end = self.label()
-        self.emit(f"b{self.r.choice(CONDS[2:])}.{self.r.choice(['s', 'w'])} {end}")
+        self.emit(f"b{self.r.choice(CONDS[2:])}.w {end}")
         self.ops(avoid, depth + 1, self.r.randrange(1, 4))
         self.emit(f"{end}:")
 
@@ -445,7 +445,7 @@ class Asm:
         """Code placed at the end of an 8 KB page: an instruction that runs
         across it, one that ends on it, a branch whose fall-through is in
         the next page, a loop closed across it."""
-        if self.page_tricks >= 4:
+        if self.page_tricks >= 4 or depth > 0:  # only at the top: branches over it stay short
             return self.op_simple(avoid)
         self.page_tricks += 1
         there = self.label()
@@ -460,7 +460,7 @@ class Asm:
             self.emit(".skip 0x2000-2,0", f"{there}:", f"addq.w #1,{self.dreg(avoid)}")
         elif x == 2:
             target = self.label()
-            self.emit(".skip 0x2000-4,0", f"{there}:", f"tst.w {self.dreg()}", f"bne.s {target}")
+            self.emit(".skip 0x2000-6,0", f"{there}:", f"tst.w {self.dreg()}", f"bne.w {target}")
             self.ops(avoid, depth + 1, 2)
             self.emit(f"{target}:")
         else:

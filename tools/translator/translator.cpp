@@ -95,7 +95,10 @@ bool decode(const uint8_t* rom, uint32_t addr, const TranslateOptions& opt, Insn
     if (in.handler == "illegal" && op != 0x4AFC) return false;
 
     auto forced = opt.forced_interp.find(addr);
-    if (forced != opt.forced_interp.end() || must_interpret(in.handler)) {
+    // Line A and line F opcodes raise their exception on the 68000, whatever
+    // later-model instruction a handler of that name would run.
+    const bool line_af = (op & 0xF000) == 0xA000 || (op & 0xF000) == 0xF000;
+    if (forced != opt.forced_interp.end() || must_interpret(in.handler) || line_af) {
         in.kind = InsnKind::Interp;
         in.tail = forced != opt.forced_interp.end() ? forced->second : ends_block(op);
         return true;
