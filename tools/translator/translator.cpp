@@ -274,8 +274,304 @@ bool translate_program(const uint8_t* rom, const std::string&, const TranslateOp
 
 namespace {
 
+// ---------------------------------------------------------------------------
+// Native forms of the common data instructions: operands and extension words
+// resolved at translation time, memory reached through the accessor logic
+// inline (page_support.h), flags through the family semantics' own flag
+// functions. The statements keep the order of the family templates: source
+// (extension words, register step, read) before destination, the address of a
+// read-modify-write operand formed once, the write last.
+
+struct EaGen {
+    const uint8_t* rom;
+    uint32_t ext;  // address of the next extension word
+    std::string s; // statements so far
+    int tmp = 0;
+
+    std::string var(const char* p) { return std::string(p) + std::to_string(tmp++); }
+    static const char* sz_t(int sz) { return sz == 1 ? "1" : sz == 2 ? "2" : "4"; }
+    static std::string mask(int sz) { return sz == 1 ? "0xffu" : sz == 2 ? "0xffffu" : "0xffffffffu"; }
+    uint32_t word() {
+        const uint32_t w = rom16(rom, ext);
+        ext += 2;
+        return w;
+    }
+    static std::string hexu(uint32_t v) {
+        char b[16];
+        std::snprintf(b, sizeof b, "0x%xu", v);
+        return b;
+    }
+    std::string index_expr(uint32_t w) {
+        const unsigned x = (w >> 12) & 15;
+        std::string r = x < 8 ? "cpu68k.d[" + std::to_string(x) + "]" : "cpu68k.a[" + std::to_string(x & 7) + "]";
+        if (!(w & 0x800)) r = "uint32_t(int32_t(int16_t(uint16_t(" + r + "))))";
+        return "(" + r + " + " + hexu(sext8(w & 0xFF)) + ")";
+    }
+    // Address of a memory operand; -(An)/(An)+ update the register here.
+    bool addr(int mode, int reg, int sz, std::string& out) {
+        const int step = (sz == 1 && reg == 7) ? 2 : sz;
+        const std::string an = "cpu68k.a[" + std::to_string(reg) + "]";
+        out = var("a");
+        switch (mode) {
+        case 2: s += "const uint32_t " + out + " = " + an + "; "; return true;
+        case 3: s += "const uint32_t " + out + " = " + an + "; " + an + " = " + out + " + " + std::to_string(step) + "u; "; return true;
+        case 4: s += an + " -= " + std::to_string(step) + "u; const uint32_t " + out + " = " + an + "; "; return true;
+        case 5: s += "const uint32_t " + out + " = " + an + " + " + hexu(sext16(word())) + "; "; return true;
+        case 6: { const uint32_t w = word(); s += "const uint32_t " + out + " = " + an + " + " + index_expr(w) + "; "; return true; }
+        case 7:
+            switch (reg) {
+            case 0: out = hexu(sext16(word())); return true;
+            case 1: { const uint32_t hi = word(); out = hexu((hi << 16) | word()); return true; }
+            case 2: { const uint32_t base = ext; out = hexu(base + sext16(word())); return true; }
+            case 3: { const uint32_t base = ext; const uint32_t w = word(); s += "const uint32_t " + out + " = " + hexu(base) + " + " + index_expr(w) + "; "; return true; }
+            }
+        }
+        return false;
+    }
+    // Value of a source operand, zero-extended.
+    bool read(int mode, int reg, int sz, std::string& out) {
+        if (mode == 0) { out = "(cpu68k.d[" + std::to_string(reg) + "] & " + mask(sz) + ")"; return true; }
+        if (mode == 1) { out = "(cpu68k.a[" + std::to_string(reg) + "] & " + mask(sz) + ")"; return true; }
+        if (mode == 7 && reg == 4) {
+            uint32_t v = word();
+            if (sz == 1) v &= 0xFF;
+            else if (sz == 4) v = (v << 16) | word();
+            out = hexu(v);
+            return true;
+        }
+        std::string a;
+        if (!addr(mode, reg, sz, a)) return false;
+        out = var("v");
+        s += "const uint32_t " + out + " = zbt::rd<" + sz_t(sz) + ">(" + a + "); ";
+        return true;
+    }
+    void write_mem(int sz, const std::string& a, const std::string& v) {
+        s += std::string("zbt::wr<") + sz_t(sz) + ">(" + a + ", " + v + "); ";
+    }
+};
+
+bool data_alterable_mem(int mode, int reg) { return mode >= 2 && (mode < 7 || reg <= 1); }
+
+// Statements for the instruction, without its cycles; false leaves it to the handler.
+bool fast_form(const uint8_t* rom, const Insn& in, std::string& out) {
+    const uint32_t op = in.op;
+    const int smode = (op >> 3) & 7, sreg = op & 7;
+    const int x = (op >> 9) & 7;
+    EaGen g{rom, in.addr + 2, "", 0};
+    auto D = [](int r) { return "cpu68k.d[" + std::to_string(r) + "]"; };
+    auto A = [](int r) { return "cpu68k.a[" + std::to_string(r) + "]"; };
+    const std::string& n = in.handler;
+    auto sz_of = [](int bits) { return bits == 0 ? 1 : bits == 1 ? 2 : bits == 2 ? 4 : 0; };
+    std::string v, a;
+
+    // MOVE, MOVEA
+    if ((op >> 12) >= 1 && (op >> 12) <= 3 && (starts(n, "move_") || starts(n, "movea_"))) {
+        const int sz = (op >> 12) == 1 ? 1 : (op >> 12) == 3 ? 2 : 4;
+        const int dmode = (op >> 6) & 7, dreg = x;
+        if (!g.read(smode, sreg, sz, v)) return false;
+        if (dmode == 1) {
+            g.s += A(dreg) + " = m68k::sext<" + EaGen::sz_t(sz) + ">(" + v + "); ";
+        } else {
+            if (dmode == 0) g.s += std::string("m68k::write_dn<") + EaGen::sz_t(sz) + ">(" + std::to_string(dreg) + ", " + v + "); ";
+            else if (sz == 4 && dmode == 4) {
+                // A long pushed through -(An) goes out low word first.
+                g.s += A(dreg) + " -= 4u; zbt::wr<2>(" + A(dreg) + " + 2u, " + v + "); zbt::wr<2>(" + A(dreg) + ", " + v + " >> 16); ";
+            } else {
+                if (!g.addr(dmode, dreg, sz, a)) return false;
+                g.write_mem(sz, a, v);
+            }
+            g.s += std::string("m68k::set_logic<") + EaGen::sz_t(sz) + ">(" + v + "); ";
+        }
+        out = g.s;
+        return true;
+    }
+    const uint32_t line = op >> 12;
+    const int opmode = (op >> 6) & 7;
+    // ADD, SUB, CMP, AND, OR <ea>,Dn; ADD, SUB, AND, OR, EOR Dn,<ea>; ADDA, SUBA, CMPA
+    if ((line == 0xD || line == 0x9 || line == 0xB || line == 0xC || line == 0x8) &&
+        (starts(n, "add") || starts(n, "sub") || starts(n, "cmp") || starts(n, "and") || starts(n, "or") || starts(n, "eor")) &&
+        !starts(n, "addx") && !starts(n, "subx") && !starts(n, "cmpm")) {
+        const char* mn = line == 0xD ? "add" : line == 0x9 ? "sub" : line == 0xB ? (opmode >= 4 && opmode <= 6 ? "eor" : "cmp")
+                       : line == 0xC ? "and" : "or";
+        if (opmode == 3 || opmode == 7) {
+            if (line == 0xC || line == 0x8) return false;  // MULU/MULS/DIVU/DIVS
+            const int sz = opmode == 3 ? 2 : 4;
+            if (!g.read(smode, sreg, sz, v)) return false;
+            const std::string sv = "m68k::sext<" + std::string(EaGen::sz_t(sz)) + ">(" + v + ")";
+            if (line == 0xD) g.s += A(x) + " += " + sv + "; ";
+            else if (line == 0x9) g.s += A(x) + " -= " + sv + "; ";
+            else g.s += "m68k::do_cmp<4>(" + sv + ", " + A(x) + "); ";
+            out = g.s;
+            return true;
+        }
+        const int sz = sz_of(opmode & 3);
+        const std::string T = EaGen::sz_t(sz), M = EaGen::mask(sz);
+        const bool logic = line == 0xC || line == 0x8 || std::string(mn) == "eor";
+        const char* lop = line == 0xC ? " & " : line == 0x8 ? " | " : " ^ ";
+        if (opmode <= 2) {
+            if (!g.read(smode, sreg, sz, v)) return false;
+            if (logic) {
+                const std::string r = g.var("r");
+                g.s += "const uint32_t " + r + " = (" + D(x) + lop + v + ") & " + M + "; m68k::write_dn<" + T + ">(" +
+                       std::to_string(x) + ", " + r + "); m68k::set_logic<" + T + ">(" + r + "); ";
+            } else if (line == 0xB) {
+                g.s += "m68k::do_cmp<" + T + ">(" + v + ", " + D(x) + " & " + M + "); ";
+            } else {
+                g.s += "m68k::write_dn<" + T + ">(" + std::to_string(x) + ", m68k::do_" + mn + "<" + T + ">(" + v + ", " +
+                       D(x) + " & " + M + ")); ";
+            }
+            out = g.s;
+            return true;
+        }
+        // Dn,<ea>
+        if (smode == 1) return false;
+        if (smode == 0 && !logic) return false;  // ADDX/SUBX
+        if (smode == 0 && line != 0xB) return false;  // ABCD/SBCD/EXG
+        const std::string sv = logic ? D(x) : "(" + D(x) + " & " + M + ")";
+        const std::string r = g.var("r");
+        if (smode == 0) {
+            g.s += "const uint32_t " + r + " = (" + D(sreg) + lop + sv + ") & " + M + "; m68k::set_logic<" + T + ">(" + r +
+                   "); m68k::write_dn<" + T + ">(" + std::to_string(sreg) + ", " + r + "); ";
+            out = g.s;
+            return true;
+        }
+        if (!data_alterable_mem(smode, sreg)) return false;
+        const std::string s0 = g.var("s");
+        g.s += "const uint32_t " + s0 + " = " + sv + "; ";
+        if (!g.addr(smode, sreg, sz, a)) return false;
+        const std::string d = g.var("d");
+        g.s += "const uint32_t " + d + " = zbt::rd<" + T + ">(" + a + "); ";
+        if (logic) {
+            g.s += "const uint32_t " + r + " = (" + d + lop + s0 + ") & " + M + "; m68k::set_logic<" + T + ">(" + r + "); ";
+        } else {
+            g.s += "const uint32_t " + r + " = m68k::do_" + mn + "<" + T + ">(" + s0 + ", " + d + "); ";
+        }
+        g.write_mem(sz, a, r);
+        out = g.s;
+        return true;
+    }
+    // ADDQ, SUBQ
+    if (line == 0x5 && ((op >> 6) & 3) != 3 && (starts(n, "addq") || starts(n, "subq"))) {
+        const int sz = sz_of((op >> 6) & 3);
+        const std::string T = EaGen::sz_t(sz), M = EaGen::mask(sz);
+        const uint32_t q = ((x - 1) & 7) + 1;
+        const bool sub = op & 0x100;
+        if (smode == 1) {
+            g.s += A(sreg) + (sub ? " -= " : " += ") + std::to_string(q) + "u; ";
+        } else if (smode == 0) {
+            g.s += "m68k::write_dn<" + T + ">(" + std::to_string(sreg) + ", m68k::do_" + (sub ? "sub" : "add") + "<" + T +
+                   ">(" + std::to_string(q) + "u, " + D(sreg) + " & " + M + ")); ";
+        } else {
+            if (!data_alterable_mem(smode, sreg) || !g.addr(smode, sreg, sz, a)) return false;
+            const std::string d = g.var("d");
+            g.s += "const uint32_t " + d + " = zbt::rd<" + T + ">(" + a + "); ";
+            g.write_mem(sz, a, "m68k::do_" + std::string(sub ? "sub" : "add") + "<" + T + ">(" + std::to_string(q) + "u, " + d + ")");
+        }
+        out = g.s;
+        return true;
+    }
+    // ORI, ANDI, SUBI, ADDI, EORI, CMPI to Dn or memory
+    if (line == 0 && ((op >> 6) & 3) != 3 && !(op & 0x100) &&
+        (starts(n, "ori_") || starts(n, "andi_") || starts(n, "subi_") || starts(n, "addi_") || starts(n, "eori_") ||
+         starts(n, "cmpi_"))) {
+        const int kind = (op >> 9) & 7;  // 0 or 1 and 2 sub 3 add 5 eor 6 cmp
+        const int sz = sz_of((op >> 6) & 3);
+        const std::string T = EaGen::sz_t(sz), M = EaGen::mask(sz);
+        std::string imm;
+        if (!g.read(7, 4, sz, imm)) return false;
+        std::string d;
+        if (smode == 0) d = "(" + D(sreg) + " & " + M + ")";
+        else {
+            if (!data_alterable_mem(smode, sreg) || !g.addr(smode, sreg, sz, a)) return false;
+            d = g.var("d");
+            g.s += "const uint32_t " + d + " = zbt::rd<" + T + ">(" + a + "); ";
+        }
+        const std::string r = g.var("r");
+        switch (kind) {
+        case 0: g.s += "const uint32_t " + r + " = " + d + " | " + imm + "; m68k::set_logic<" + T + ">(" + r + "); "; break;
+        case 1: g.s += "const uint32_t " + r + " = " + d + " & " + imm + "; m68k::set_logic<" + T + ">(" + r + "); "; break;
+        case 5: g.s += "const uint32_t " + r + " = " + d + " ^ " + imm + "; m68k::set_logic<" + T + ">(" + r + "); "; break;
+        case 2: g.s += "const uint32_t " + r + " = m68k::do_sub<" + T + ">(" + imm + ", " + d + "); "; break;
+        case 3: g.s += "const uint32_t " + r + " = m68k::do_add<" + T + ">(" + imm + ", " + d + "); "; break;
+        case 6: g.s += "m68k::do_cmp<" + T + ">(" + imm + ", " + d + "); "; break;
+        default: return false;
+        }
+        if (kind != 6) {
+            if (smode == 0) g.s += "m68k::write_dn<" + T + ">(" + std::to_string(sreg) + ", " + r + "); ";
+            else g.write_mem(sz, a, r);
+        }
+        out = g.s;
+        return true;
+    }
+    // TST, CLR, NOT, NEG
+    if (line == 4 && ((op >> 6) & 3) != 3 &&
+        (starts(n, "tst_") || starts(n, "clr_") || starts(n, "not_") || starts(n, "neg_"))) {
+        const int sz = sz_of((op >> 6) & 3);
+        const std::string T = EaGen::sz_t(sz), M = EaGen::mask(sz);
+        if (starts(n, "tst_")) {
+            if (!g.read(smode, sreg, sz, v)) return false;
+            g.s += "m68k::set_logic<" + T + ">(" + v + "); ";
+        } else if (starts(n, "clr_")) {
+            if (smode == 0) g.s += "m68k::write_dn<" + T + ">(" + std::to_string(sreg) + ", 0u); ";
+            else {
+                if (!data_alterable_mem(smode, sreg) || !g.addr(smode, sreg, sz, a)) return false;
+                g.write_mem(sz, a, "0u");
+            }
+            g.s += "cpu68k.n = cpu68k.not_z = cpu68k.v = cpu68k.c = 0; ";
+        } else {
+            const bool neg = starts(n, "neg_");
+            std::string d;
+            if (smode == 0) d = "(" + D(sreg) + " & " + M + ")";
+            else {
+                if (!data_alterable_mem(smode, sreg) || !g.addr(smode, sreg, sz, a)) return false;
+                d = g.var("d");
+                g.s += "const uint32_t " + d + " = zbt::rd<" + T + ">(" + a + "); ";
+            }
+            const std::string r = g.var("r");
+            if (neg) g.s += "const uint32_t " + r + " = 0u - " + d + "; m68k::set_sub<" + T + ">(" + d + ", 0u, " + r + "); ";
+            else g.s += "const uint32_t " + r + " = ~" + d + " & " + M + "; m68k::set_logic<" + T + ">(" + r + "); ";
+            if (smode == 0) g.s += "m68k::write_dn<" + T + ">(" + std::to_string(sreg) + ", " + r + "); ";
+            else g.write_mem(sz, a, r);
+        }
+        out = g.s;
+        return true;
+    }
+    // LEA, PEA
+    if ((op & 0xF1C0) == 0x41C0 && starts(n, "lea_")) {
+        if (!g.addr(smode, sreg, 4, a)) return false;
+        g.s += A(x) + " = " + a + "; ";
+        out = g.s;
+        return true;
+    }
+    if ((op & 0xFFC0) == 0x4840 && smode >= 2 && starts(n, "pea_")) {
+        if (!g.addr(smode, sreg, 4, a)) return false;
+        const std::string t = g.var("p");
+        g.s += "const uint32_t " + t + " = " + a + "; cpu68k.a[7] -= 4u; zbt::wr<4>(cpu68k.a[7], " + t + "); ";
+        out = g.s;
+        return true;
+    }
+    // EXT, SWAP
+    if ((op & 0xFFF8) == 0x4880 && starts(n, "ext_w")) {
+        out = "{ const uint32_t v = m68k::sext<1>(" + D(sreg) + ") & 0xffffu; m68k::write_dn<2>(" + std::to_string(sreg) +
+              ", v); m68k::set_logic<2>(v); } ";
+        return true;
+    }
+    if ((op & 0xFFF8) == 0x48C0 && starts(n, "ext_l")) {
+        out = "{ const uint32_t v = m68k::sext<2>(" + D(sreg) + "); " + D(sreg) + " = v; m68k::set_logic<4>(v); } ";
+        return true;
+    }
+    if ((op & 0xFFF8) == 0x4840 && starts(n, "swap")) {
+        out = "{ const uint32_t d = " + D(sreg) + "; const uint32_t v = (d >> 16) | (d << 16); " + D(sreg) +
+              " = v; m68k::set_logic<4>(v); } ";
+        return true;
+    }
+    return false;
+}
+
+
 struct PageWriter {
     PageWriter(const Translation& tr, const TranslateOptions& o) : t(tr), opt(o) {}
+    const uint8_t* rom = nullptr;
     const Translation& t;
     const TranslateOptions& opt;
     std::string ns;
@@ -336,7 +632,12 @@ struct PageWriter {
         char b[512];
         switch (in.kind) {
         case InsnKind::Handler:
-            code = handler_call(in, fault_cycle);
+            if (!fault_order_at.count(in.addr) && fast_form(rom, in, code)) {
+                std::snprintf(b, sizeof b, "core_cycles += %d;", base(in) + fault_cycle);
+                code = "{ " + code + b + " }";
+            } else {
+                code = handler_call(in, fault_cycle);
+            }
             if (in.addr == fault_flag_at) code += " " + fault_flag_code;
             code += " " + fall(next, emitted_next);
             break;
@@ -454,7 +755,7 @@ void pick_faults(const Translation& t, uint32_t reset, const std::string& fault,
 
 }  // namespace
 
-void generate_sources(const Translation& t, const std::string& name, const TranslateOptions& opt,
+void generate_sources(const uint8_t* rom, const Translation& t, const std::string& name, const TranslateOptions& opt,
                       std::map<std::string, std::string>& files) {
     const std::string ns = "zb_" + name;
     uint32_t cycle_at = ~0u, flag_at = ~0u;
@@ -468,6 +769,7 @@ void generate_sources(const Translation& t, const std::string& name, const Trans
         PageWriter w(t, opt);
         w.ns = ns;
         w.page = page;
+        w.rom = rom;
         w.fault_cycle_at = cycle_at;
         w.fault_flag_at = flag_at;
         if (flag_at != ~0u) {
