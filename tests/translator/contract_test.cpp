@@ -379,6 +379,7 @@ TEST_F(Contract, TablesAreSelectedByTheProgramCrc) {
     for (PageFn f : page_table) ASSERT_EQ(f, nullptr);
     for (unsigned i = 0; i < translated_table_count; i++) {
         const TranslatedTable* t = translated_tables[i];
+        if (!t) continue;  // declared but not linked into this program
         EXPECT_EQ(translated_select(t->program_crc), t);
         EXPECT_EQ(translated_active(), t);
         uint32_t n = 0;
