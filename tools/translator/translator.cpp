@@ -98,6 +98,7 @@ bool decode(const uint8_t* rom, uint32_t addr, const TranslateOptions& opt, Insn
     // Line A and line F always trap on the 68000; an opcode without 68000
     // cycles belongs to a later model and traps too.
     const bool traps = (op & 0xF000) == 0xA000 || (op & 0xF000) == 0xF000 || cpu68k_op_cycles[0][op] == 0;
+    if ((op & 0xF000) == 0xA000 || (op & 0xF000) == 0xF000) in.len = 2;  // one word: the trap comes first
     if (forced != opt.forced_interp.end() || traps || must_interpret(in.handler)) {
         in.kind = InsnKind::Interp;
         in.tail = forced != opt.forced_interp.end() ? forced->second : ends_block(op);
