@@ -64,4 +64,43 @@ inline void put32(uint8_t* p, uint32_t v) {
     p[3] = uint8_t(v);
 }
 
+// The interpreter's memory interface, inline: work RAM and ROM without a
+// call, everything else on the bus with the 24-bit address.
+template <int SZ> inline uint32_t rd(uint32_t a) {
+    if constexpr (SZ == 1) {
+        if ((a & 0xFF0000) == 0x100000) return core_work_ram[a & 0xFFFF];
+        if ((a & 0xFFFFFF) <= 0x0FFFFF) return core_program_rom[a & 0xFFFFFF];
+        return bus_read8(a & 0xFFFFFF);
+    } else if constexpr (SZ == 2) {
+        if ((a & 0xFF0000) == 0x100000) return be16(core_work_ram + (a & 0xFFFE));
+        if ((a & 0xFFFFFF) <= 0x0FFFFF) return be16(core_program_rom + (a & 0xFFFFFE));
+        return bus_read16(a & 0xFFFFFF);
+    } else {
+        if ((a & 0xFF0000) == 0x100000 && (a & 0xFFFF) <= 0xFFFC) return be32(core_work_ram + (a & 0xFFFE));
+        if ((a & 0xFFFFFF) <= 0x0FFFFB) return be32(core_program_rom + (a & 0xFFFFFE));
+        return bus_read32(a & 0xFFFFFF);
+    }
+}
+template <int SZ> inline void wr(uint32_t a, uint32_t v) {
+    if constexpr (SZ == 1) {
+        if ((a & 0xFF0000) == 0x100000) {
+            core_work_ram[a & 0xFFFF] = uint8_t(v);
+            return;
+        }
+        bus_write8(a & 0xFFFFFF, v & 0xFF);
+    } else if constexpr (SZ == 2) {
+        if ((a & 0xFF0000) == 0x100000) {
+            put16(core_work_ram + (a & 0xFFFE), v);
+            return;
+        }
+        bus_write16(a & 0xFFFFFF, v & 0xFFFF);
+    } else {
+        if ((a & 0xFF0000) == 0x100000 && (a & 0xFFFF) <= 0xFFFC) {
+            put32(core_work_ram + (a & 0xFFFE), v);
+            return;
+        }
+        bus_write32(a & 0xFFFFFF, v);
+    }
+}
+
 }  // namespace zbt

@@ -9,7 +9,10 @@
 	.long	R_RESET
 	.long	R_UNEXPECTED, R_UNEXPECTED, R_UNEXPECTED
 	.long	R_DIV_HANDLER		/* 5: division by zero */
-	.rept	26
+	.long	R_UNEXPECTED, R_UNEXPECTED, R_UNEXPECTED, R_UNEXPECTED
+	.long	R_LINE_HANDLER		/* 10: line A */
+	.long	R_LINE_HANDLER		/* 11: line F */
+	.rept	20
 	.long	R_UNEXPECTED
 	.endr
 	.rept	16
@@ -18,7 +21,7 @@
 	/* 48 on: the routines, as seeds for the translator */
 	.long	R_FLAGS, R_MULU, R_POLL, R_ACK, R_JSR_A7, R_RUNOFF, R_BCC_NEXT, R_TAIL
 	.long	R_CALL, R_DIV, R_RTS, R_ROMWRITE, R_BSR, R_TABLE, R_ODD, R_MOVEM
-	.long	R_DBF, R_SHIFT, R_TRAP, R_BCCW
+	.long	R_DBF, R_SHIFT, R_TRAP, R_BCCW, R_LINEF, R_LATER
 
 	.org	R_RESET
 	move.w	#0x2700,%sr
@@ -35,6 +38,10 @@
 
 	.org	R_TRAP_HANDLER
 	addq.l	#2,%d7
+	rte
+
+	.org	R_LINE_HANDLER
+	addq.l	#3,%d7
 	rte
 
 	/* Condition codes left for the caller's branch. */
@@ -152,6 +159,18 @@ R_POLL_HEAD = .
 	.org	R_TRAP
 	trap	#3
 	addq.w	#1,%d0
+	rts
+
+	/* A line-F word in the middle of a block (a coprocessor branch on later models). */
+	.org	R_LINEF
+	addq.w	#1,%d0
+	.word	0xf0cf, 0xec24, 0x62c3
+	rts
+
+	/* An instruction of later models (MOVEC): illegal here. */
+	.org	R_LATER
+	addq.w	#1,%d0
+	.word	0x4e7a, 0x0801
 	rts
 
 	/* Word branches both ways. */

@@ -3,6 +3,7 @@
 #define R_UNEXPECTED 0x000410
 #define R_DIV_HANDLER 0x000420
 #define R_TRAP_HANDLER 0x000430
+#define R_LINE_HANDLER 0x000440
 #define R_FLAGS 0x000500
 #define R_MULU 0x000520
 #define R_POLL 0x000540
@@ -20,6 +21,8 @@
 #define R_DBF 0x0006e0
 #define R_SHIFT 0x000700
 #define R_TRAP 0x000720
-#define R_BCCW 0x000740
+#define R_BCCW 0x0007a0
+#define R_LINEF 0x000760
+#define R_LATER 0x000780
 #define R_RUNOFF 0x001ffa
 #define R_BCC_NEXT 0x003ffc

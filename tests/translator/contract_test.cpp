@@ -254,6 +254,18 @@ TEST_F(Contract, ExceptionInsideCallAndCompareReturnsTheHandlerAddress) {
     EXPECT_EQ(run_both(R_TRAP), uint32_t(R_TRAP_HANDLER) | FLAG);
 }
 
+TEST_F(Contract, LineFAndLaterModelOpcodesTrapThroughTheInterpreter) {
+    // The line-F exception's handler, after the instruction before it ran natively.
+    EXPECT_EQ(run_both(R_LINEF), uint32_t(R_LINE_HANDLER));
+    EXPECT_EQ(cpu68k.d[0], 1u);
+    SetUp();
+    // MOVEC does not exist on the 68000: not code, so the page stops before it
+    // (the run loop's interpreted step then takes the illegal-instruction trap).
+    EXPECT_EQ(run_both(R_LATER), uint32_t(R_LATER + 2));
+    EXPECT_EQ(cpu68k.d[0], 1u);
+    EXPECT_EQ(interp_step(R_LATER + 2, 1), uint32_t(R_UNEXPECTED));
+}
+
 TEST_F(Contract, AddressThatIsNotAnEntryRunsOneInterpretedInstruction) {
     cpu68k.d[2] = 3;
     cpu68k.d[3] = 5;
@@ -379,6 +391,7 @@ TEST_F(Contract, TablesAreSelectedByTheProgramCrc) {
     for (PageFn f : page_table) ASSERT_EQ(f, nullptr);
     for (unsigned i = 0; i < translated_table_count; i++) {
         const TranslatedTable* t = translated_tables[i];
+        if (!t) continue;  // declared but not linked into this program
         EXPECT_EQ(translated_select(t->program_crc), t);
         EXPECT_EQ(translated_active(), t);
         uint32_t n = 0;
@@ -397,8 +410,8 @@ TEST_F(Contract, StatisticsOfTheTable) {
     EXPECT_EQ(zb_table_contract.page_count, 3u);  // 0x000000, 0x002000, 0x004000
     EXPECT_GT(zb_table_contract.entries, 20u);
     EXPECT_GT(zb_table_contract.native_instructions, 60u);
-    // STOP x2, MOVE to SR x2, RTE x2, ABCD, ADDX, DIVU, TRAP
-    EXPECT_EQ(zb_table_contract.interpreted_instructions, 10u);
+    // STOP x2, MOVE to SR x2, RTE x3, ABCD, ADDX, DIVU, TRAP, line F
+    EXPECT_EQ(zb_table_contract.interpreted_instructions, 12u);
 }
 
 }  // namespace

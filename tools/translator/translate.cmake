@@ -1,10 +1,12 @@
 # zb_translate_romset(<target> SET <zip-or-folder> NAME <ident> [MANIFEST <file>]
-#                     [ENTRYLOGS <file>...] [DEPENDS <targets>...])
+#                     [ENTRYLOGS <file>...] [DEPENDS <targets>...] [LOCAL])
 # Translates the program ROM of a set at build time into the static library
 # <target> and registers its table, so that everything linking `translated`
-# finds it through translated_select. Nothing generated is kept in the source tree.
+# finds it through translated_select (LOCAL: not registered; a test links the
+# library and uses zb_table_<ident> itself). Nothing generated is kept in the
+# source tree.
 function(zb_translate_romset target)
-  cmake_parse_arguments(ZT "" "SET;NAME;MANIFEST" "ENTRYLOGS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ZT "LOCAL" "SET;NAME;MANIFEST" "ENTRYLOGS;DEPENDS" ${ARGN})
   if(NOT ZT_SET OR NOT ZT_NAME)
     message(FATAL_ERROR "zb_translate_romset: SET and NAME are required")
   endif()
@@ -38,7 +40,9 @@ function(zb_translate_romset target)
   target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}/translated" "${CMAKE_SOURCE_DIR}/core")
   # Generated code is plain and large: no warnings, no sanitizers needed.
   target_compile_options(${target} PRIVATE -w)
-  set_property(TARGET translated APPEND PROPERTY ZB_TABLES "${ZT_NAME}")
-  target_link_libraries(translated PUBLIC ${target})
+  if(NOT ZT_LOCAL)
+    set_property(TARGET translated APPEND PROPERTY ZB_TABLES "${ZT_NAME}")
+    target_link_libraries(translated PUBLIC ${target})
+  endif()
 endfunction()
 set(ZB_TRANSLATE_CMAKE_DIR "${CMAKE_CURRENT_LIST_DIR}" CACHE INTERNAL "")

@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
     }
 
     std::map<std::string, std::string> files;
-    generate_sources(t, name, opt, files);
+    generate_sources(g_rom.data(), t, name, opt, files);
     std::error_code ec;
     fs::create_directories(out, ec);
     // Sources of an earlier run that this one no longer writes would be

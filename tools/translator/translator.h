@@ -68,5 +68,5 @@ bool translate_program(const uint8_t* rom, const std::string& name, const Transl
                        std::string& error);
 
 // The generated sources: file name -> text.
-void generate_sources(const Translation& t, const std::string& name, const TranslateOptions& opt,
+void generate_sources(const uint8_t* rom, const Translation& t, const std::string& name, const TranslateOptions& opt,
                       std::map<std::string, std::string>& files);
