@@ -341,8 +341,13 @@ struct EaGen {
     }
     // Value of a source operand, zero-extended.
     bool read(int mode, int reg, int sz, std::string& out) {
-        if (mode == 0) { out = "(cpu68k.d[" + std::to_string(reg) + "] & " + mask(sz) + ")"; return true; }
-        if (mode == 1) { out = "(cpu68k.a[" + std::to_string(reg) + "] & " + mask(sz) + ")"; return true; }
+        // Registers are read now: a destination's register step comes later (MOVE.W A3,-(A3)).
+        if (mode == 0 || mode == 1) {
+            out = var("v");
+            s += "const uint32_t " + out + " = cpu68k." + (mode == 0 ? "d[" : "a[") + std::to_string(reg) + "] & " +
+                 mask(sz) + "; ";
+            return true;
+        }
         if (mode == 7 && reg == 4) {
             uint32_t v = word();
             if (sz == 1) v &= 0xFF;
