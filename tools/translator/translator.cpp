@@ -82,10 +82,12 @@ bool ends_block(uint32_t op) {
 bool decode(const uint8_t* rom, uint32_t addr, const TranslateOptions& opt, Insn& in) {
     if ((addr & 1) || addr + 2 > TR_ROM_END) return false;
     const uint32_t op = rom16(rom, addr);
-    if (!dasm_is_valid_instruction(op, CPU68K_68000)) return false;
+    // ILLEGAL, line A and line F are instructions whose trap the interpreter takes.
+    const bool trap_word = op == 0x4AFC || (op & 0xF000) == 0xA000 || (op & 0xF000) == 0xF000;
+    if (!trap_word && !dasm_is_valid_instruction(op, CPU68K_68000)) return false;
     char text[128] = "";
     const uint32_t len = dasm_disassemble_raw(text, sizeof text, addr, rom + addr, TR_ROM_END - addr, CPU68K_68000);
-    if (len < 2 || len > 10 || addr + len > TR_ROM_END) return false;
+    if (!trap_word && (len < 2 || len > 10 || addr + len > TR_ROM_END)) return false;
     in = Insn{};
     in.addr = addr;
     in.op = op;
