@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ext/dasm.h"
 #include "manifest.h"
 #include "temp_dir.h"
 
@@ -414,6 +415,78 @@ TEST_F(VerifyFixture, EachMismatchNamesPageAddressAndWhatWasFound) {
 TEST_F(VerifyFixture, ExtraEntriesTheTranslatorProvesAreAllowed) {
     v_.entries.insert(0x200c);
     EXPECT_TRUE(verify().empty()) << joined(verify());
+}
+
+// --- The board test program's manifests against its image --------------------
+
+std::vector<uint8_t> read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// What a translator finds from the manifest's entries: straight-line decoding
+// up to the RTS, every listed entry an entry, the listed instructions
+// interpreted in their form.
+TranslationView straight_view(const Manifest& m, const std::vector<uint8_t>& rom) {
+    TranslationView v;
+    v.rom = rom.data();
+    v.rom_size = rom.size();
+    for (const ManifestPage& p : m.pages) {
+        v.entries.insert(p.entries.begin(), p.entries.end());
+        for (const ManifestInterp& in : p.interpreted) v.interpreted[in.address] = in.tail;
+    }
+    uint32_t pc = m.pages.front().entries.front();
+    for (int n = 0; n < 64 && pc + 1 < rom.size(); ++n) {
+        char text[128];
+        uint32_t len = dasm_disassemble_raw(text, sizeof text, pc, rom.data() + pc, rom.size() - pc, 1);
+        v.insn_length[pc] = static_cast<int>(len);
+        if (std::string(text).rfind("rts", 0) == 0 || len == 0) break;
+        pc += len;
+    }
+    return v;
+}
+
+class TestromManifest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::string(ZB_TESTROM_MANIFEST).empty()) GTEST_SKIP() << "the board test program was not built";
+        rom_ = read_file(ZB_TESTROM_BIN);
+        ASSERT_GE(rom_.size(), 0x4008u);
+        std::string error;
+        ASSERT_TRUE(manifest_load(ZB_TESTROM_MANIFEST, m_, error)) << error;
+    }
+    std::vector<uint8_t> rom_;
+    Manifest m_;
+};
+
+TEST_F(TestromManifest, DescribesTheProgramsRunOffRoutine) {
+    EXPECT_TRUE(manifest_check(m_).empty()) << joined(manifest_check(m_));
+    ASSERT_EQ(m_.pages.size(), 2u);
+    const ManifestPage& a = m_.pages[0];
+    const ManifestPage& b = m_.pages[1];
+    EXPECT_TRUE(a.runs_into_next);
+    EXPECT_EQ(b.address, a.address + 0x2000);
+    // The next page's first instruction follows a 6-byte one that starts two
+    // bytes before the page ends.
+    EXPECT_EQ(b.entries.front(), b.address + 4);
+    ASSERT_EQ(a.interpreted.size(), 2u);
+    EXPECT_FALSE(a.interpreted[0].tail);
+    EXPECT_TRUE(a.interpreted[1].tail);
+    ASSERT_EQ(a.non_entries.size(), 1u);
+    auto msgs = manifest_verify(m_, straight_view(m_, rom_));
+    EXPECT_TRUE(msgs.empty()) << joined(msgs);
+    EXPECT_EQ(straight_view(m_, rom_).insn_length.at(b.entries.front() - 6), 6);
+}
+
+TEST_F(TestromManifest, TheDeliberateMismatchIsCaughtWithItsMessage) {
+    Manifest bad;
+    std::string error;
+    ASSERT_TRUE(manifest_load(ZB_TESTROM_BAD_MANIFEST, bad, error)) << error;
+    EXPECT_TRUE(manifest_check(bad).empty()) << joined(manifest_check(bad));
+    auto msgs = manifest_verify(bad, straight_view(bad, rom_));
+    ASSERT_EQ(msgs.size(), 1u) << joined(msgs);
+    EXPECT_EQ(msgs[0], "page 0x002000 (page_002000), address " + manifest_hex(bad.pages[0].interpreted[0].address) +
+                           ": expected rte left to the interpreter, found addq.w (2 bytes)");
 }
 
 }  // namespace
