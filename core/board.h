@@ -64,6 +64,10 @@ uint32_t bus_read32(uint32_t address);
 void bus_write8(uint32_t address, uint32_t value);
 void bus_write16(uint32_t address, uint32_t value);
 void bus_write32(uint32_t address, uint32_t value);
+// Called by each of the six bus functions above once per access, after a read
+// and before a write, with core_cycles as at the access; null when unused.
+using BusTraceFn = void (*)(uint32_t address, int width /*8,16,32*/, uint32_t value, bool write);
+extern BusTraceFn bus_trace_hook;
 // The one write decoder; lane_mask 0xFFFF (word), 0xFF00 (even byte), 0x00FF (odd byte).
 void bus_write16_masked(uint32_t address, uint32_t value, uint32_t lane_mask);
 

@@ -11,6 +11,7 @@ uint16_t core_extra_ram[512];
 uint16_t video_regs[64];
 uint16_t video_tilemap_regs[2][3];
 uint16_t core_input_words[2];
+BusTraceFn bus_trace_hook;
 
 namespace {
 
@@ -61,7 +62,9 @@ uint32_t input_read(uint32_t a) {
 
 }  // namespace
 
-uint32_t bus_read16(uint32_t address) {
+// The decoders proper; the public bus functions add the trace hook, so a
+// long or byte read made of word reads is still one access in the trace.
+static uint32_t decode_read16(uint32_t address) {
     const uint32_t a = address & 0xFFFFFE;
     switch (a >> 20) {
     case 0x0:
@@ -145,7 +148,7 @@ void bus_write16_masked(uint32_t address, uint32_t value, uint32_t lane_mask) {
     }
 }
 
-uint32_t bus_read8(uint32_t address) {
+static uint32_t decode_read8(uint32_t address) {
     const uint32_t a = address & 0xFFFFFF;
     if (a <= 0x0FFFFF) return core_program_rom[a];
     if ((a & 0xFF0000) == 0x100000) return core_work_ram[a & 0xFFFF];
@@ -154,15 +157,30 @@ uint32_t bus_read8(uint32_t address) {
         ymz_update(core_cycles);
         return ymz_read(int((a >> 1) & 1));
     }
-    const uint32_t w = bus_read16(a);
+    const uint32_t w = decode_read16(a);
     return (a & 1) ? (w & 0xFF) : (w >> 8);
 }
 
+uint32_t bus_read8(uint32_t address) {
+    const uint32_t v = decode_read8(address);
+    if (bus_trace_hook) bus_trace_hook(address & 0xFFFFFF, 8, v, false);
+    return v;
+}
+
+uint32_t bus_read16(uint32_t address) {
+    const uint32_t v = decode_read16(address);
+    if (bus_trace_hook) bus_trace_hook(address & 0xFFFFFF, 16, v, false);
+    return v;
+}
+
 uint32_t bus_read32(uint32_t address) {
-    return (bus_read16(address) << 16) | bus_read16(address + 2);
+    const uint32_t v = (decode_read16(address) << 16) | decode_read16(address + 2);
+    if (bus_trace_hook) bus_trace_hook(address & 0xFFFFFF, 32, v, false);
+    return v;
 }
 
 void bus_write8(uint32_t address, uint32_t value) {
+    if (bus_trace_hook) bus_trace_hook(address & 0xFFFFFF, 8, value & 0xFF, true);
     const uint32_t a = address & 0xFFFFFF;
     if ((a & 0xFFFFFC) == 0x300000) {
         if (a & 1) {
@@ -177,9 +195,13 @@ void bus_write8(uint32_t address, uint32_t value) {
         bus_write16_masked(a, (value & 0xFF) << 8, 0xFF00);
 }
 
-void bus_write16(uint32_t address, uint32_t value) { bus_write16_masked(address, value & 0xFFFF, 0xFFFF); }
+void bus_write16(uint32_t address, uint32_t value) {
+    if (bus_trace_hook) bus_trace_hook(address & 0xFFFFFF, 16, value & 0xFFFF, true);
+    bus_write16_masked(address, value & 0xFFFF, 0xFFFF);
+}
 
 void bus_write32(uint32_t address, uint32_t value) {
+    if (bus_trace_hook) bus_trace_hook(address & 0xFFFFFF, 32, value, true);
     bus_write16_masked(address, value >> 16, 0xFFFF);
     bus_write16_masked(address + 2, value & 0xFFFF, 0xFFFF);
 }

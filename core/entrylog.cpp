@@ -1,7 +1,6 @@
 // Entry-point log: the 68000 addresses at which execution entered code that
 // the translated program does not know, kept as a text file of hex addresses.
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,19 +17,21 @@ constexpr size_t ENTRYLOG_SIZE = 0x800000;  // one byte per 16-bit word of 16 MB
 
 std::string entrylog_path;
 
-// One address per line: a hexadecimal number, optionally 0x-prefixed, with
-// surrounding blanks. Anything else is not an address.
-bool parse_line(const char* line, uint32_t& out) {
-    while (*line == ' ' || *line == '\t') line++;
-    if (!std::isxdigit(static_cast<unsigned char>(*line))) return false;
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long v = std::strtoull(line, &end, 16);
-    if (errno != 0 || end == line) return false;
-    while (*end == ' ' || *end == '\t' || *end == '\r' || *end == '\n') end++;
-    if (*end != '\0') return false;
-    if (v > 0xFFFFFF) return false;
-    out = uint32_t(v);
+// One token: a hexadecimal number, optionally 0x-prefixed, of at most 24
+// bits. Anything else is not an address.
+bool parse_token(const std::string& t, uint32_t& out) {
+    size_t i = 0;
+    if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) i = 2;
+    if (i == t.size()) return false;
+    while (i + 1 < t.size() && t[i] == '0') i++;
+    if (t.size() - i > 6) return false;
+    uint32_t v = 0;
+    for (; i < t.size(); i++) {
+        const int ch = static_cast<unsigned char>(t[i]);
+        if (!std::isxdigit(ch)) return false;
+        v = v * 16 + uint32_t(std::isdigit(ch) ? ch - '0' : std::tolower(ch) - 'a' + 10);
+    }
+    out = v;
     return true;
 }
 
@@ -46,20 +47,28 @@ void entrylog_load(const char* path) {
     }
     FILE* f = path ? std::fopen(path, "r") : nullptr;
     if (!f) return;
-    // The file comes from outside: a line that is not one even 24-bit
-    // address is skipped rather than ending the load or marking garbage.
-    char line[256];
-    bool long_line = false;
-    while (std::fgets(line, sizeof line, f)) {
-        const bool complete = std::strchr(line, '\n') != nullptr || std::feof(f);
-        if (long_line || !complete) {
-            long_line = !complete;
-            continue;
-        }
+    // The file comes from outside: numbers may stand several to a line,
+    // separated by any whitespace; a token that is not a 24-bit hex number is
+    // skipped rather than ending the load or marking garbage. An odd address
+    // marks the even one below it, the word it lies in.
+    std::string token;
+    bool overlong = false;
+    auto flush = [&] {
         uint32_t v = 0;
-        if (!parse_line(line, v) || (v & 1)) continue;
-        entrylog_map[v >> 1] = 1;
+        if (!overlong && !token.empty() && parse_token(token, v)) entrylog_map[v >> 1] = 1;
+        token.clear();
+        overlong = false;
+    };
+    for (int ch; (ch = std::fgetc(f)) != EOF;) {
+        if (std::isspace(ch)) {
+            flush();
+        } else if (token.size() < 64) {
+            token.push_back(char(ch));
+        } else {
+            overlong = true;
+        }
     }
+    flush();
     std::fclose(f);
 }
 

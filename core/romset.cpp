@@ -6,6 +6,7 @@
 #include "board.h"
 #include "core.h"
 #include "crc32.h"
+#include "translated.h"
 #include "video.h"
 #include "ymz280b.h"
 
@@ -113,5 +114,7 @@ int core_load_romset_with(const char* path, const RomReference* reference) {
     romset_free_files();
     sprites_clear();
     cpu_init_tables();
+    // The translated pages of this program, if the build carries them.
+    translated_select(core_program_crc);
     return 1;
 }

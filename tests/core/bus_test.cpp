@@ -276,3 +276,57 @@ TEST_F(BusTest, MemoryInterfaceFastPathsAndEdges) {
 }
 
 }  // namespace
+
+// The trace hook sees each bus call once, as the caller made it: a long
+// access or a byte read built from word reads is one access, with the value
+// and the cycle count of the moment.
+namespace trace {
+
+struct Event {
+    uint32_t address;
+    int width;
+    uint32_t value;
+    bool write;
+    int64_t cycles;
+    bool operator==(const Event&) const = default;
+};
+std::vector<Event> events;
+void record(uint32_t address, int width, uint32_t value, bool write) {
+    events.push_back({address, width, value, write, core_cycles});
+}
+
+}  // namespace trace
+
+TEST_F(BusTest, TraceHookSeesEachBusCallOnce) {
+    video_palette[1] = 0x1234;
+    video_palette[2] = 0x5678;
+    core_work_ram[0xFFFE] = 0xAB;
+    core_work_ram[0xFFFF] = 0xCD;
+    core_vblank_pending = 1;
+    bus_trace_hook = trace::record;
+    trace::events.clear();
+    core_cycles = 100;
+    EXPECT_EQ(bus_read32(0x708002), 0x12345678u);
+    core_cycles = 101;
+    EXPECT_EQ(bus_read8(0x800005), 0x02u);  // acknowledges: pending was 1
+    EXPECT_EQ(bus_read16(0x10B00000), 0xFFFFu);
+    EXPECT_EQ(bus_read32(0x10FFFE), 0xABCD0000u);
+    bus_write8(0x400001, 0x1FF);
+    core_cycles = 102;
+    bus_write16(0x708003, 0x12345);
+    bus_write32(0x900000, 0xAAAABBBB);
+    EXPECT_EQ(cpu_read16(0x100010), 0u);  // work RAM and ROM never reach the bus
+    EXPECT_EQ(cpu_read8(0x000010), uint32_t(core_program_rom[0x10]));
+    cpu_write32(0x100020, 1);
+    bus_trace_hook = nullptr;
+    bus_read16(0x800000);
+    const std::vector<trace::Event> want = {
+        {0x708002, 32, 0x12345678, false, 100}, {0x800005, 8, 0x02, false, 101},
+        {0xB00000, 16, 0xFFFF, false, 101},     {0x10FFFE, 32, 0xABCD0000, false, 101},
+        {0x400001, 8, 0xFF, true, 101},         {0x708003, 16, 0x2345, true, 102},
+        {0x900000, 32, 0xAAAABBBB, true, 102},
+    };
+    EXPECT_EQ(trace::events, want);
+    EXPECT_EQ(core_vblank_pending, 0);
+    EXPECT_EQ(video_palette[1], 0x2345);
+}

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "board.h"
 #include "core.h"
@@ -51,27 +52,38 @@ TEST_F(EntryLogTest, LoadsAndSavesAscending) {
     EXPECT_EQ(read(), "000692\n00c000\nfffffe\n");
 }
 
-TEST_F(EntryLogTest, SkipsLinesThatAreNotEvenAddresses) {
-    write("  1000  \n"
-          "zz\n"
-          "\n"
-          "1001\n"          // odd: no instruction starts there
-          "1000000\n"       // beyond 24 bits
-          "ffffffffffffffffffff\n"
-          "-4\n"
-          "12 34\n"
-          "2000junk\n"
-          "0x3000\r\n"
-          "\tABCDEE\n" +
-          std::string(400, '7') + "\n"  // an overlong line is one bad line
-          "4000");
-    entrylog_load(path.c_str());
-    ASSERT_NE(entrylog_map, nullptr);
-    EXPECT_EQ(marks(), 4);
-    EXPECT_EQ(entrylog_map[0x1000 >> 1], 1);
-    EXPECT_EQ(entrylog_map[0x3000 >> 1], 1);
-    EXPECT_EQ(entrylog_map[0xABCDEE >> 1], 1);
-    EXPECT_EQ(entrylog_map[0x4000 >> 1], 1) << "last line without a newline";
+// The file comes from outside: each case is the whole file and the marked
+// addresses it must give.
+struct LoadCase {
+    const char* what;
+    std::string text;
+    std::vector<uint32_t> marked;
+};
+
+TEST_F(EntryLogTest, ParsesEveryWhitespaceSeparatedToken) {
+    const std::vector<LoadCase> cases = {
+        {"blanks around a number", "  1000  \n", {0x1000}},
+        {"several on one line", "12 34\t56\n", {0x12, 0x34, 0x56}},
+        {"any whitespace, no final newline", "100\r\n\n\v200\f300", {0x100, 0x200, 0x300}},
+        {"odd marks the even address below", "1001 3\nfffff", {0x1000, 0x2, 0xFFFFE}},
+        {"0x prefix and upper case", "0x3000\r\n\tABCDEE 0XFE", {0x3000, 0xABCDEE, 0xFE}},
+        {"bad tokens skipped, the rest kept",
+         "zz 10 2000junk -4 0x 20\n1000000 30 ffffffffffffffffffff 40 +8 x50 60",
+         {0x10, 0x20, 0x30, 0x40, 0x60}},
+        {"an overlong token is one bad token", std::string(400, '7') + " 70\n" + std::string(7, '1') + " 80",
+         {0x70, 0x80}},
+        {"leading zeros are not overlong", "000000000000008a", {0x8a}},
+        {"empty file", "", {}},
+        {"only whitespace", " \n\t\r\n", {}},
+    };
+    for (const LoadCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        write(c.text);
+        entrylog_load(path.c_str());
+        ASSERT_NE(entrylog_map, nullptr);
+        EXPECT_EQ(marks(), int(c.marked.size()));
+        for (uint32_t a : c.marked) EXPECT_EQ(entrylog_map[a >> 1], 1) << std::hex << a;
+    }
 }
 
 TEST_F(EntryLogTest, MissingFileGivesAnEmptyMapAndReloadClears) {

@@ -1,0 +1,175 @@
+// The lockstep check against hand-written page functions on the board test
+// program: a page that chains interpreted instructions as a page must (found
+// equal) and pages with one planted fault each (found, with the block).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "e2e_common.h"
+#include "lockstep.h"
+#include "page_table.h"
+
+namespace {
+
+enum class Fault { none, cycle, flag, order };
+
+Fault fault = Fault::none;
+int countdown = 0;             // faulty instructions to let pass before planting one
+uint32_t fault_block = 0;      // pc at which the page holding the fault was entered
+uint32_t fault_pc = 0;         // the instruction the fault was planted on
+
+uint32_t word_at(uint32_t a) { return (uint32_t(core_program_rom[a]) << 8) | core_program_rom[a + 1]; }
+uint32_t long_at(uint32_t a) { return (word_at(a) << 16) | word_at(a + 2); }
+
+// MOVE to an absolute long address outside work RAM and ROM: a bus write.
+bool absolute_bus_store(uint32_t pc) {
+    const uint32_t op = word_at(pc);
+    uint32_t address;
+    if ((op & 0xCFF8) == 0x03C0 && (op & 0x3000))  // MOVE.B/W/L Dn,(xxx).L
+        address = long_at(pc + 2);
+    else if (op == 0x13FC || op == 0x33FC)  // MOVE.B/W #imm,(xxx).L
+        address = long_at(pc + 4);
+    else if (op == 0x23FC)
+        address = long_at(pc + 6);
+    else
+        return false;
+    address &= 0xFFFFFF;
+    return address > 0x10FFFF;
+}
+
+// Runs interpreted instructions one after another inside its page, ending
+// where a page must: a block end whose clock has reached the deadline, a
+// transfer out of the page, a stopped CPU.
+uint32_t chained_page(uint32_t pc) {
+    const uint32_t entry = pc;
+    const uint32_t page = pc >> 13;
+    int64_t previous = 0;  // cycles of the instruction before, in this call
+    for (;;) {
+        bool moved = false;
+        if (fault == Fault::order && previous > 0 && absolute_bus_store(pc) && countdown-- == 0) {
+            // The store's access happens before the cycles of the instruction before it.
+            core_cycles -= previous;
+            moved = true;
+            fault_block = entry;
+            fault_pc = pc;
+        }
+        const int64_t before = core_cycles;
+        const uint32_t r = interp_step(pc, 0);
+        previous = core_cycles - before;
+        if (moved) core_cycles += previous;
+        if (fault == Fault::cycle && countdown-- == 0) {
+            core_cycles += 1;
+            fault_block = entry;
+            fault_pc = pc;
+        }
+        if (fault == Fault::flag && !(r & BLOCK_END_FLAG) && (r & 0xFFFFFF) < 0x100000 &&
+            ((word_at(r & 0xFFFFFF) >> 8) == 0x66 || (word_at(r & 0xFFFFFF) >> 8) == 0x67) && countdown-- == 0) {
+            // Z wrong after the instruction that sets it for a BNE or BEQ.
+            cpu68k.not_z = cpu68k.not_z ? 0 : 1;
+            fault_block = entry;
+            fault_pc = pc;
+        }
+        if (cpu68k.stopped) return r;
+        const uint32_t next = r & 0xFFFFFF;
+        if ((next >> 13) != page) return r;
+        if ((r & BLOCK_END_FLAG) && core_cycles >= core_deadline) return r;
+        pc = next;
+    }
+}
+
+struct Pages {
+    PageFn slots[PAGE_TABLE_SIZE] = {};
+    Pages() {
+        for (int i = 0; i < 0x100000 >> 13; i++) slots[i] = chained_page;
+    }
+};
+
+class LockstepEngine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        REQUIRE_TESTROM();
+        ASSERT_TRUE(e2e::load_and_reset());
+        fault = Fault::none;
+        countdown = 0;
+        fault_block = fault_pc = 0xFFFFFFFF;
+    }
+    Pages pages;
+};
+
+TEST_F(LockstepEngine, ExactPagesRunEqualAndLeaveTheInterpretersState) {
+    const int frames = 40;
+    const LockstepResult r = lockstep_run(pages.slots, frames, 7);
+    EXPECT_FALSE(r.diverged) << r.report;
+    EXPECT_EQ(r.frames_equal, frames);
+    for (int i = 0; i < PAGE_TABLE_SIZE; i++) ASSERT_EQ(page_table[i], nullptr) << i;
+    const uint32_t after = core_state_hash();
+
+    // The same frames and inputs on the interpreter alone.
+    ASSERT_TRUE(e2e::load_and_reset());
+    for (int f = 0; f < frames; f++) {
+        lockstep_inputs(7, f, core_input_words[0], core_input_words[1]);
+        core_run_frame(1);
+    }
+    EXPECT_EQ(core_state_hash(), after);
+    EXPECT_EQ(e2e::mb32(MB_SIGNATURE), uint32_t(SIG_PASS)) << "the program reached its main loop";
+}
+
+TEST_F(LockstepEngine, InputsFollowTheSeed) {
+    uint16_t a0, a1, b0, b1;
+    int differ = 0, changes = 0;
+    uint16_t last0 = 0xFFFF;
+    for (int f = 0; f < 200; f++) {
+        lockstep_inputs(1, f, a0, a1);
+        lockstep_inputs(1, f, b0, b1);
+        ASSERT_EQ(a0, b0);
+        ASSERT_EQ(a1, b1);
+        EXPECT_EQ(a0 & ~0x1FF, 0) << "test switch and unused bits stay off";
+        EXPECT_EQ(a1 & ~0x3FF, 0);
+        lockstep_inputs(2, f, b0, b1);
+        differ += a0 != b0;
+        changes += a0 != last0;
+        last0 = a0;
+    }
+    EXPECT_GT(differ, 100);
+    EXPECT_GT(changes, 30);
+}
+
+struct FaultCase {
+    Fault fault;
+    int countdown;
+    const char* expect;  // in the report
+};
+
+TEST_F(LockstepEngine, EachPlantedFaultIsFoundInItsBlock) {
+    const FaultCase cases[] = {
+        {Fault::cycle, 5000, "lockstep: divergence in frame"},
+        {Fault::cycle, 0, "lockstep: divergence in frame 0"},
+        {Fault::flag, 200, "lockstep: divergence in frame"},
+        {Fault::order, 0, "at bus access"},
+        {Fault::order, 3, "at bus access"},
+    };
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(int(c.fault));
+        SCOPED_TRACE(c.countdown);
+        ASSERT_TRUE(e2e::load_and_reset());
+        fault = c.fault;
+        countdown = c.countdown;
+        fault_block = fault_pc = 0xFFFFFFFF;
+        const LockstepResult r = lockstep_run(pages.slots, 60, 3);
+        fault = Fault::none;
+        ASSERT_NE(fault_pc, 0xFFFFFFFFu) << "the fault was never planted";
+        EXPECT_TRUE(r.diverged);
+        EXPECT_NE(r.report.find(c.expect), std::string::npos) << r.report;
+        EXPECT_NE(r.report.find("expected"), std::string::npos) << r.report;
+        EXPECT_NE(r.report.find("found"), std::string::npos) << r.report;
+        if (c.fault != Fault::flag) {
+            // A cycle or access fault shows at once: in the block that holds it.
+            char pc[16];
+            std::snprintf(pc, sizeof pc, "0x%06x", fault_block);
+            EXPECT_NE(r.report.find(pc), std::string::npos) << r.report << "fault planted at " << std::hex << fault_pc;
+        }
+    }
+}
+
+}  // namespace
