@@ -383,8 +383,8 @@ TEST_F(VerifyFixture, EachMismatchNamesPageAddressAndWhatWasFound) {
     const Case cases[] = {
         {"entry not on a found path", [](VerifyFixture& f) { f.v_.insn_length.erase(0x200a); f.v_.entries.erase(0x200a); },
          "address 0x00200a: listed entry is not the start of an instruction on a found path; found nop (2 bytes)"},
-        {"entry in the middle of an instruction", [](VerifyFixture& f) { f.v_.insn_length.erase(0x200a); f.put(0x2008, MOVEL_IMM_D0); f.v_.insn_length[0x2008] = 6; },
-         "address 0x00200a"},
+        {"entry in the middle of an instruction", [](VerifyFixture& f) { f.m_.pages[0].entries = {0x2000, 0x2002}; f.v_.insn_length[0x2002] = 2; f.v_.entries.insert(0x2002); },
+         "address 0x002002: listed entry lies inside the instruction at 0x002000; found move.l (6 bytes) there"},
         {"entry not made one", [](VerifyFixture& f) { f.v_.entries.erase(0x2000); }, "address 0x002000: listed entry was not made an entry"},
         {"non-entry made one", [](VerifyFixture& f) { f.v_.entries.insert(0x2006); }, "address 0x002006: listed as no entry"},
         {"rte replaced by nop", [](VerifyFixture& f) { f.put(0x2008, NOP); }, "address 0x002008: expected rte left to the interpreter, found nop (2 bytes)"},

@@ -328,6 +328,17 @@ std::vector<std::string> manifest_verify(const Manifest& m, const TranslationVie
     };
     for (const ManifestPage& p : m.pages) {
         auto check_entry = [&](uint32_t a, const char* what) {
+            // A path started at a wrong address decodes the middle of an
+            // instruction that another path found.
+            auto it = v.insn_length.lower_bound(a);
+            if (it != v.insn_length.begin()) {
+                --it;
+                if (it->first + static_cast<uint32_t>(it->second) > a) {
+                    report(p, a, std::string(what) + " lies inside the instruction at " + manifest_hex(it->first) +
+                                     "; found " + found_text(v, it->first) + " there");
+                    return;
+                }
+            }
             if (!v.insn_length.count(a))
                 report(p, a, std::string(what) + " is not the start of an instruction on a found path; found " + found_text(v, a));
             else if (!v.entries.count(a))

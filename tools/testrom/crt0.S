@@ -159,8 +159,8 @@ tr_forced_entry:
 	.globl	tr_call_form
 tr_call_form:
 	addq.w	#1,%d0
-	.globl	tr_non_entry
-tr_non_entry:
+	.globl	tr_after_call
+tr_after_call:
 	addq.w	#2,%d0
 	.globl	tr_tail_form
 tr_tail_form:
@@ -169,7 +169,7 @@ tr_tail_form:
 tr_after_tail:
 	lsl.w	#1,%d1
 	.globl	tr_run_off
-tr_run_off:
+tr_run_off:			/* listed as no entry */
 	move.l	#0x01020304,%d2
 	.globl	tr_next_page
 tr_next_page:

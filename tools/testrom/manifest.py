@@ -37,7 +37,7 @@ def page(base, entries, **extra):
 
 
 def build(s, call_mnemonic):
-    need = ["tr_forced_entry", "tr_call_form", "tr_non_entry", "tr_tail_form", "tr_after_tail", "tr_run_off",
+    need = ["tr_forced_entry", "tr_call_form", "tr_after_call", "tr_tail_form", "tr_after_tail", "tr_run_off",
             "tr_next_page"]
     missing = [n for n in need if n not in s]
     if missing:
@@ -52,10 +52,10 @@ def build(s, call_mnemonic):
         "program": "testrom",
         "pages": [
             page(first, [s["tr_forced_entry"], s["tr_after_tail"]],
-                 non_entries=[h(s["tr_non_entry"])],
+                 non_entries=[h(s["tr_run_off"])],
                  interpreted=[
                      {"address": h(s["tr_call_form"]), "mnemonic": call_mnemonic, "length": 2, "form": "call",
-                      "resume": h(s["tr_non_entry"])},
+                      "resume": h(s["tr_after_call"])},
                      {"address": h(s["tr_tail_form"]), "mnemonic": "move.w", "length": 2, "form": "tail",
                       "resume": h(s["tr_after_tail"])},
                  ],
