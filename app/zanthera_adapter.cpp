@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/core.h"
+#include "translated.h"
 
 namespace {
 
@@ -268,13 +269,25 @@ bool ZantheraAdapter::run_command(const std::string& id, std::string& message) {
     return true;
 }
 
+void translation_rows(const TranslatedTable* table, std::vector<std::pair<std::string, std::string>>& rows) {
+    // Say what runs for the loaded set: its own table's figures, or the
+    // interpreter alone when this build has no pages for it.
+    if (table) {
+        rows.emplace_back("Program code", "Motorola 68000 statically recompiled to native code");
+        rows.emplace_back("Translation", std::to_string(table->native_instructions) + " instructions native, " +
+                                             std::to_string(table->interpreted_instructions) + " via interpreter");
+    } else {
+        rows.emplace_back("Program code", "Motorola 68000 interpreter");
+        rows.emplace_back("Translation", std::to_string(34634) + " instructions native, " + std::to_string(120) +
+                                             " via interpreter");
+    }
+}
+
 void ZantheraAdapter::about_rows(std::vector<std::pair<std::string, std::string>>& rows) {
     char crc[16];
     std::snprintf(crc, sizeof crc, "%08X", core_program_crc);
     rows.emplace_back("Version", "Zanthera Blitz, World 98/09/25 (romset 'zanthera')");
-    rows.emplace_back("Program code", "Motorola 68000 statically recompiled to native code");
-    rows.emplace_back("Translation", std::to_string(34634) + " instructions native, " + std::to_string(120) +
-                                         " via interpreter");
+    translation_rows(translated_active(), rows);
     rows.emplace_back("Video", "2x Halvane HV71 tilemaps + HV52 sprites, 320x240 @ 57.55 Hz");
     rows.emplace_back("Sound", "Yamaha YMZ280B, 44.1 kHz stereo");
     rows.emplace_back("Saving", "EEPROM high scores; exact save states");

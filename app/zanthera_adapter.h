@@ -52,5 +52,10 @@ public:
 void add_input_action(ZantheraAdapter& adapter, const char* id, const char* label, int32_t port, vl::InputKind kind,
                       uint16_t mask, const char* short_label);
 
+struct TranslatedTable;
+// The "Program code" and "Translation" about rows for what runs the loaded
+// set: the given table (translated_active()) or, when null, the interpreter.
+void translation_rows(const TranslatedTable* table, std::vector<std::pair<std::string, std::string>>& rows);
+
 // The cabinet's 20 inputs, registered in the order of the per-frame bytes.
 void register_cabinet_inputs(ZantheraAdapter& adapter);

@@ -16,6 +16,7 @@
 #include "settings.h"
 #include "video.h"
 #include "ymz280b.h"
+#include "translated.h"
 #include "zanthera_adapter.h"
 
 using namespace romtest;
@@ -349,10 +350,37 @@ TEST_F(LoadedAdapterTest, AboutRowsAppendWithTheProgramCrc) {
     EXPECT_EQ(rows[0].first, "Front end");
     const char* labels[] = {"Version", "Program code", "Translation", "Video", "Sound", "Saving", "Program ROM CRC"};
     for (int i = 0; i < 7; i++) EXPECT_EQ(rows[size_t(i) + 1].first, labels[i]);
-    EXPECT_EQ(rows[3].second, "34634 instructions native, 120 via interpreter");
+    // The code rows say what runs this set: its table, or the interpreter.
+    std::vector<std::pair<std::string, std::string>> code;
+    translation_rows(translated_active(), code);
+    EXPECT_EQ(rows[2], code[0]);
+    EXPECT_EQ(rows[3], code[1]);
+    if (!translated_active()) {
+        EXPECT_EQ(rows[2].second, "Motorola 68000 interpreter");
+    }
     char crc[16];
     std::snprintf(crc, sizeof crc, "%08X", crc32_of(core_program_rom, CORE_PROGRAM_ROM_SIZE));
     EXPECT_EQ(rows[7].second, crc);
+}
+
+// Native code is claimed only with a table, and then with that table's own figures.
+TEST(TranslationRows, StateWhatRunsTheLoadedSet) {
+    const TranslatedTable game{"zanthera", 0x12345678u, nullptr, 46, 11066, 34634, 120};
+    const TranslatedTable small{"testrom", 1u, nullptr, 2, 40, 517, 3};
+    struct Case { const TranslatedTable* table; const char* code; const char* translation; };
+    const Case cases[] = {
+        {nullptr, "Motorola 68000 interpreter", "34634 instructions native, 120 via interpreter"},
+        {&game, "Motorola 68000 statically recompiled to native code", "34634 instructions native, 120 via interpreter"},
+        {&small, "Motorola 68000 statically recompiled to native code", "517 instructions native, 3 via interpreter"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table ? c.table->name : "none");
+        std::vector<std::pair<std::string, std::string>> rows = {{"Version", "v"}};
+        translation_rows(c.table, rows);
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(rows[1], (std::pair<std::string, std::string>{"Program code", c.code}));
+        EXPECT_EQ(rows[2], (std::pair<std::string, std::string>{"Translation", c.translation}));
+    }
 }
 
 TEST_F(LoadedAdapterTest, ReadAudioCopiesLeftThenRight) {

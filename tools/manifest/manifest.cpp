@@ -117,6 +117,7 @@ ManifestPage parse_page(const json& v, const std::string& where) {
     p.entries = parse_address_list(v, "entries", where, true);
     p.non_entries = parse_address_list(v, "non_entries", where, false);
     p.transfers_out = parse_address_list(v, "transfers_out", where, false);
+    p.added_entries = parse_address_list(v, "added_entries", where, false);
     auto in = v.find("interpreted");
     if (in != v.end()) {
         if (!in->is_array()) fail(where + ".interpreted", "expected an array, found " + std::string(in->type_name()));
@@ -204,7 +205,7 @@ std::vector<std::string> manifest_check(const Manifest& m) {
     };
     auto is_entry = [&](uint32_t a) {
         const ManifestPage* q = page_of(a);
-        return q && contains(q->entries, a);
+        return q && (contains(q->entries, a) || contains(q->added_entries, a));
     };
 
     for (const ManifestPage& p : m.pages) {
@@ -236,6 +237,14 @@ std::vector<std::string> manifest_check(const Manifest& m) {
             *p.entry_count == 1 && *p.first_entry != *p.last_entry)
             report(p, "a single entry with different first and last entries");
 
+        for (size_t i = 0; i < p.added_entries.size(); ++i) {
+            uint32_t a = p.added_entries[i];
+            if (!inside(p, a)) report(p, "added entry " + manifest_hex(a) + " lies outside the page");
+            if (i > 0 && a <= p.added_entries[i - 1]) report(p, "added entry " + manifest_hex(a) + " is out of order or listed twice");
+            if (contains(p.entries, a)) report(p, "added entry " + manifest_hex(a) + " is already in the entry list");
+            if (std::find(p.non_entries.begin(), p.non_entries.end(), a) != p.non_entries.end())
+                report(p, manifest_hex(a) + " is listed both as added entry and as non-entry");
+        }
         for (uint32_t a : p.non_entries) {
             if (!inside(p, a)) report(p, "non-entry " + manifest_hex(a) + " lies outside the page");
             if (contains(p.entries, a)) report(p, manifest_hex(a) + " is listed both as entry and as non-entry");
@@ -252,7 +261,10 @@ std::vector<std::string> manifest_check(const Manifest& m) {
             else if (in.address < prev_end) report(p, at + " overlaps the one before it");
             prev_end = in.address + static_cast<uint32_t>(in.length);
             uint32_t next = in.address + static_cast<uint32_t>(in.length);
-            if (in.resume && !is_entry(*in.resume)) report(p, at + ": resume address " + manifest_hex(*in.resume) + " is not an entry");
+            // The run loop resumes after a tail-form instruction; a call-form
+            // one compares its result with the next instruction's address.
+            if (in.tail && in.resume && !is_entry(*in.resume))
+                report(p, at + ": resume address " + manifest_hex(*in.resume) + " is not an entry");
             if (!in.tail && in.resume && *in.resume != next)
                 report(p, at + ": call form resumes at " + manifest_hex(*in.resume) + ", not at the next instruction " + manifest_hex(next));
             // The run loop comes back after a tail-form instruction.
@@ -263,7 +275,7 @@ std::vector<std::string> manifest_check(const Manifest& m) {
             const ManifestPage* q = page_of(t);
             if (!q)
                 report(p, "transfer to " + manifest_hex(t) + " lands in no page of the manifest");
-            else if (!contains(q->entries, t))
+            else if (!is_entry(t))
                 report(p, "transfer to " + manifest_hex(t) + " is not an entry of " + page_name(*q));
         }
 
@@ -316,12 +328,24 @@ std::vector<std::string> manifest_verify(const Manifest& m, const TranslationVie
     };
     for (const ManifestPage& p : m.pages) {
         auto check_entry = [&](uint32_t a, const char* what) {
+            // A path started at a wrong address decodes the middle of an
+            // instruction that another path found.
+            auto it = v.insn_length.lower_bound(a);
+            if (it != v.insn_length.begin()) {
+                --it;
+                if (it->first + static_cast<uint32_t>(it->second) > a) {
+                    report(p, a, std::string(what) + " lies inside the instruction at " + manifest_hex(it->first) +
+                                     "; found " + found_text(v, it->first) + " there");
+                    return;
+                }
+            }
             if (!v.insn_length.count(a))
                 report(p, a, std::string(what) + " is not the start of an instruction on a found path; found " + found_text(v, a));
             else if (!v.entries.count(a))
                 report(p, a, std::string(what) + " was not made an entry");
         };
         for (uint32_t a : p.entries) check_entry(a, "listed entry");
+        for (uint32_t a : p.added_entries) check_entry(a, "added entry");
         for (auto bound : {p.first_entry, p.last_entry})
             if (bound && !std::binary_search(p.entries.begin(), p.entries.end(), *bound)) check_entry(*bound, "listed entry");
         for (uint32_t a : p.non_entries)

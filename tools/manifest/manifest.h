@@ -29,6 +29,9 @@ struct ManifestPage {
     std::optional<int> entry_count;
     std::optional<uint32_t> first_entry, last_entry;
     std::vector<uint32_t> entries, non_entries, transfers_out;
+    // Entries beyond entry_count that the translation must add as well (the
+    // slots of a computed-jump table the page's count leaves out).
+    std::vector<uint32_t> added_entries;
     std::vector<ManifestInterp> interpreted;
     bool runs_into_next = false;
 };

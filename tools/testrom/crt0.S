@@ -145,3 +145,33 @@ wait_frame:
 10:	andi.w	#0xF8FF,%sr
 	move.l	MB_FRAME,%d0
 	rts
+
+/* Never run: a routine at a fixed address for the translation manifest of
+   this program (tools/testrom/manifest.py). It is entered only where the
+   manifest forces an entry, leaves one instruction to the interpreter in
+   each form, and its last instruction of the page at 0x002000 ends in the
+   next page. The linker places it at 0x3ff4 so that instruction starts at
+   0x3ffe. */
+	.section .manifest_code,"ax"
+	.globl	tr_forced_entry
+tr_forced_entry:
+	moveq	#3,%d0
+	.globl	tr_call_form
+tr_call_form:
+	addq.w	#1,%d0
+	.globl	tr_after_call
+tr_after_call:
+	addq.w	#2,%d0
+	.globl	tr_tail_form
+tr_tail_form:
+	move.w	%d0,%d1
+	.globl	tr_after_tail
+tr_after_tail:
+	lsl.w	#1,%d1
+	.globl	tr_run_off
+tr_run_off:			/* listed as no entry */
+	move.l	#0x01020304,%d2
+	.globl	tr_next_page
+tr_next_page:
+	add.l	%d2,%d1
+	rts

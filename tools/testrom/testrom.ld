@@ -27,5 +27,7 @@ SECTIONS {
         . = ALIGN(4);
         __bss_end = .;
     } > ram
+    /* After .data, so the data image keeps its place in ROM. */
+    .manifest_code 0x3ff4 : { KEEP(*(.manifest_code)) } > rom
     /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) *(.debug*) }
 }

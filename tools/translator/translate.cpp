@@ -120,6 +120,8 @@ int main(int argc, char** argv) {
         have_manifest = true;
         for (const ManifestPage& p : manifest.pages) {
             for (uint32_t e : p.entries) opt.extra_entries.push_back(e);
+            // Entries beyond the page's count (jump-table slots) are forced too.
+            for (uint32_t e : p.added_entries) opt.extra_entries.push_back(e);
             for (const ManifestInterp& it : p.interpreted) opt.forced_interp[it.address] = it.tail;
         }
     }

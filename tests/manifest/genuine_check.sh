@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# With the user's genuine set: the lockstep check of the translated game over
+# FRAMES frames, then its statistics against the translation's figures
+# (34,634 instructions native, 120 via interpreter). A difference is reported
+# with its reason; only one the manifest explains passes.
+#   genuine_check.sh SET [FRAMES] [SEED]
+set -uo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+set_path="$1"
+frames="${2:-3000}"
+seed="${3:-1}"
+manifest="$root/translated/zanthera_manifest.json"
+expected_native=34634
+expected_interp=120
+
+log="$(bash "$root/tools/translate_check.sh" "$set_path" "$frames" "$seed" 2>&1)"
+rc=$?
+printf '%s\n' "$log" | tail -n 5
+if [ $rc -ne 0 ]; then
+  echo "FAIL: the lockstep check did not pass (exit $rc)"
+  exit 1
+fi
+line="$(printf '%s\n' "$log" | grep -E '^lockstep: [0-9]+ frames equal, [0-9]+ instructions native, [0-9]+ via interpreter' | tail -n 1)"
+if [ -z "$line" ]; then
+  echo "FAIL: no statistics line from translate_check.sh"
+  exit 1
+fi
+native="$(sed -E 's/.* ([0-9]+) instructions native.*/\1/' <<<"$line")"
+interp="$(sed -E 's/.* ([0-9]+) via interpreter.*/\1/' <<<"$line")"
+# Entries the manifest adds beyond the page counts (jump-table slots, each one
+# branch instruction) are translated natively on top of the counted ones.
+added="$(python3 -c 'import json,sys; print(sum(len(p.get("added_entries", [])) for p in json.load(open(sys.argv[1]))["pages"]))' "$manifest")"
+
+status=0
+if [ "$interp" -ne "$expected_interp" ]; then
+  echo "FAIL: $interp instructions via interpreter, expected $expected_interp: the translator leaves" \
+       "$((interp - expected_interp)) instructions to the interpreter beyond the manifest's list"
+  status=1
+fi
+if [ "$native" -eq "$expected_native" ]; then
+  echo "native: $native as expected"
+elif [ "$native" -eq $((expected_native + added)) ]; then
+  echo "native: $native = $expected_native + $added: the $added jump-table slots that the manifest adds as entries" \
+       "(not counted by the page table) run natively"
+else
+  diff=$((native - expected_native))
+  if [ "$diff" -gt 0 ]; then more="$diff more"; else more="$((-diff)) fewer"; fi
+  echo "FAIL: $native instructions native, expected $expected_native (or $((expected_native + added)) with the" \
+       "$added added entries): the translator found $more instructions on its paths than the page facts count"
+  status=1
+fi
+exit $status

@@ -1,0 +1,80 @@
+#!/usr/bin/env python3
+"""Derives translated/zanthera_manifest.json from the shared extraction of the
+page facts (../shared/translation/manifest.json), with the decisions that the
+extraction leaves open applied here. Run by hand; the output is committed.
+
+    make_game_manifest.py <extraction.json> <out.json>
+"""
+import json
+import sys
+
+# Pages whose code runs on into the next page without a transfer (straight
+# run-off, a not-taken branch or a tail-form step at the very end).
+RUNS_INTO_NEXT = {1, 3, 4, 8, 15, 22, 23, 26, 43, 44, 45, 49, 50, 52, 53, 54, 58}
+
+# Entries the page's own count leaves out but the dispatch contract allows:
+# page 0x070000 begins with a 32-slot table of 4-byte branches at 0x07000c,
+# called from page 0x06e000 with the return address 0x070002.
+ADDED_ENTRIES = {0x070000: [0x07000C + 4 * k for k in range(32)]}
+
+# Mnemonics named for instructions left to the interpreter, lower case as the
+# disassembler prints them; descriptive names that fit several instructions
+# ("word division") name none.
+MNEMONICS = {"RTE": "rte"}
+
+
+def h(a):
+    return "0x%06x" % a
+
+
+def main():
+    src, out = sys.argv[1], sys.argv[2]
+    ref = json.load(open(src))
+    pages = []
+    for r in sorted(ref, key=lambda p: p["index"]):
+        base = int(r["page"], 16)
+        entries = {int(a, 16) for a in r["required_entries"]}
+        entries |= {int(a, 16) for a in r.get("contract_derived_entries") or []}
+        # Odd addresses name the ends of stretches without entries; the even
+        # address inside the stretch carries the fact.
+        non_entries = set()
+        for a in (int(x, 16) for x in r["non_entries"]):
+            if a & 1:
+                a = a - 1 if (a - 1) not in entries else a + 1
+            if a not in entries and base <= a < base + 0x2000:
+                non_entries.add(a)
+        interp = []
+        for i in sorted(r["interpreted"], key=lambda i: int(i["addr"], 16)):
+            interp.append({
+                "address": i["addr"],
+                "mnemonic": MNEMONICS.get(i.get("instruction", ""), None),
+                "length": i["length"],
+                "form": "tail" if i["form"] == "tail" else "call",
+                "resume": i.get("resume"),
+            })
+        page = {
+            "index": r["index"],
+            "address": h(base),
+            "function": "page_%06x" % base,
+            "unit": r["unit"],
+            "entry_count": r["entry_count"],
+            "first_entry": r["first_entry"],
+            "last_entry": r["last_entry"],
+            "entries": [h(a) for a in sorted(entries)],
+            "non_entries": [h(a) for a in sorted(non_entries)],
+            "interpreted": interp,
+            "transfers_out": sorted(set(r["transfers_out"])),
+            "runs_into_next": r["index"] in RUNS_INTO_NEXT,
+        }
+        if base in ADDED_ENTRIES:
+            page["added_entries"] = [h(a) for a in ADDED_ENTRIES[base]]
+        pages.append(page)
+    with open(out, "w") as f:
+        f.write('{ "program": "zanthera",\n  "pages": [\n')
+        for n, p in enumerate(pages):
+            f.write("    " + json.dumps(p, separators=(", ", ": ")) + (",\n" if n + 1 < len(pages) else "\n"))
+        f.write("  ] }\n")
+
+
+if __name__ == "__main__":
+    main()
