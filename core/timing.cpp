@@ -99,6 +99,9 @@ inline uint32_t compose_sr() {
 template <bool kLog>
 uint32_t run_untranslated(uint32_t r) {
     const uint32_t page = r >> 13;
+    // The clock lives in a register here; memory holds it whenever a handler
+    // (and through it the bus) runs.
+    int64_t cycles = core_cycles;
     for (;;) {
         const uint32_t opcode = fetch_opcode24(r);
         if (kLog) entrylog_map[(r >> 1) & 0x7FFFFF] = 1;
@@ -106,18 +109,23 @@ uint32_t run_untranslated(uint32_t r) {
         const int32_t extra = extra_cycles(cpu68k_cycles_left);
         const uint32_t info = op_info[opcode];
         const uint32_t stopped = cpu68k.stopped;
-        core_cycles += int64_t(info & 0xFF) + extra;
+        cycles += int64_t(info & 0xFF) + extra;
         r = cpu68k.pc & 0xFFFFFF;
-        const uint32_t flag = (info & INFO_ENDS) << 23;
-        if ((info & (INFO_ENDS | INFO_SR)) | stopped) {
+        // The status-register class lies inside the block-end class.
+        if ((info >> 8) | stopped) {
+            const uint32_t flag = (info & INFO_ENDS) << 23;
             if (info & INFO_SR) core_deadline = 0;
             if (stopped) {
-                core_cycles -= extra;
+                core_cycles = cycles - extra;
                 return r | flag;
             }
-            if (core_cycles >= core_deadline) return r | flag;
+            if (cycles >= core_deadline) {
+                core_cycles = cycles;
+                return r | flag;
+            }
         }
-        if (maybe_runaway() || (r >> 13) != page) return r | flag;
+        core_cycles = cycles;
+        if (cycles >= CORE_RUNAWAY_CYCLES || (r >> 13) != page) return r | ((info & INFO_ENDS) << 23);
     }
 }
 
