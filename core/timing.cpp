@@ -81,24 +81,28 @@ inline void execute(uint32_t pc, uint32_t opcode) {
 
 inline bool runaway() { return core_cycles - core_deadline >= CORE_RUNAWAY_CYCLES; }
 
-// The deadline is never negative, so no runaway is possible below this
-// count: one compare per instruction before the exact test.
-inline bool maybe_runaway() { return core_cycles >= CORE_RUNAWAY_CYCLES && runaway(); }
-
 inline uint32_t compose_sr() {
     const cpu68k_state& c = cpu68k;
     return c.t1 | c.t0 | ((c.s | c.m) << 11) | c.int_mask | ((c.x >> 4) & 0x10) | ((c.n >> 4) & 8) |
            (c.not_z == 0 ? 4 : 0) | ((c.v >> 6) & 2) | ((c.c >> 8) & 1);
 }
 
+// Most instructions leave the remainder exactly as it was preset: no extra
+// cycles, and the CPU still runs (inside a handler only STOP stops it, and
+// STOP always rewrites the remainder). The loops below take the full
+// accounting only when the remainder moved or the opcode ends a block.
+inline bool plain_result(uint32_t info) { return cpu68k_cycles_left == INTERP_SLICE && info <= 0xFF; }
+
 // Code of a page without a function, run in place of one interp_step(pc, 1)
 // per instruction: the same fetch, entry marking and accounting, but the run
 // loop is only left where it would do more than dispatch the next
 // instruction: a block end that reached the deadline, a stopped CPU, a
-// runaway, or a pc in another page (which may have a function). r holds 24 bits.
+// possible runaway, or a pc outside this page (another page may have a
+// function). r holds 24 bits. The deadline is never negative, so no runaway
+// lies below CORE_RUNAWAY_CYCLES: past it the run loop makes the exact test.
 template <bool kLog>
 uint32_t run_untranslated(uint32_t r) {
-    const uint32_t page = r >> 13;
+    const uint32_t page_base = r & ~0x1FFFu;
     // The clock lives in a register here; memory holds it whenever a handler
     // (and through it the bus) runs.
     int64_t cycles = core_cycles;
@@ -106,54 +110,56 @@ uint32_t run_untranslated(uint32_t r) {
         const uint32_t opcode = fetch_opcode24(r);
         if (kLog) entrylog_map[(r >> 1) & 0x7FFFFF] = 1;
         call_handler(r, opcode);
-        const int32_t extra = extra_cycles(cpu68k_cycles_left);
         const uint32_t info = op_info[opcode];
-        const uint32_t stopped = cpu68k.stopped;
-        cycles += int64_t(info & 0xFF) + extra;
-        r = cpu68k.pc & 0xFFFFFF;
-        // The status-register class lies inside the block-end class.
-        if ((info >> 8) | stopped) {
-            const uint32_t flag = (info & INFO_ENDS) << 23;
-            if (info & INFO_SR) core_deadline = 0;
-            if (stopped) {
-                core_cycles = cycles - extra;
-                return r | flag;
-            }
-            if (cycles >= core_deadline) {
-                core_cycles = cycles;
-                return r | flag;
-            }
+        if (plain_result(info)) {
+            cycles += info;
+            core_cycles = cycles;
+            // A pc inside this page has no bits above the address bus.
+            const uint32_t pc = cpu68k.pc;
+            if (cycles >= CORE_RUNAWAY_CYCLES || pc - page_base > 0x1FFF) return pc & 0xFFFFFF;
+            r = pc;
+            continue;
         }
+        const int32_t extra = extra_cycles(cpu68k_cycles_left);
+        const uint32_t stopped = cpu68k.stopped;
+        cycles += int64_t(info & 0xFF) + (stopped ? 0 : extra);
         core_cycles = cycles;
-        if (cycles >= CORE_RUNAWAY_CYCLES || (r >> 13) != page) return r | ((info & INFO_ENDS) << 23);
+        r = cpu68k.pc & 0xFFFFFF;
+        const uint32_t flag = (info & INFO_ENDS) << 23;
+        if (info & INFO_SR) core_deadline = 0;
+        if (stopped || (flag && cycles >= core_deadline) || cycles >= CORE_RUNAWAY_CYCLES ||
+            (r & ~0x1FFFu) != page_base)
+            return r | flag;
     }
 }
 
 // run_interpreter's instructions up to the next point where it must look at
 // the scheduler or the stopped state: a block end that reached the deadline,
-// a runaway, or a stopped CPU.
+// a possible runaway, or a stopped CPU.
 template <bool kLog>
 void interpret_until_event() {
     uint32_t start = uint32_t(core_block_start);
+    int64_t cycles = core_cycles;
     for (;;) {
         const uint32_t a = cpu68k.pc & 0xFFFFFF;
         if (kLog && start) entrylog_map[a >> 1] = 1;
         const uint32_t opcode = fetch_opcode24(a);
         call_handler(a, opcode);
-        const int32_t extra = extra_cycles(cpu68k_cycles_left);
         const uint32_t info = op_info[opcode];
-        const uint32_t stopped = cpu68k.stopped;
-        core_cycles += int64_t(info & 0xFF) + extra;
-        start = (info >> 8) & 1;
-        if ((info & (INFO_ENDS | INFO_SR)) | stopped) {
-            if (info & INFO_SR) core_deadline = 0;
-            if (stopped) {
-                core_cycles -= extra;
-                break;
-            }
-            if (core_cycles >= core_deadline) break;
+        if (plain_result(info)) {
+            start = 0;
+            cycles += info;
+            core_cycles = cycles;
+            if (cycles >= CORE_RUNAWAY_CYCLES) break;
+            continue;
         }
-        if (maybe_runaway()) break;
+        const int32_t extra = extra_cycles(cpu68k_cycles_left);
+        const uint32_t stopped = cpu68k.stopped;
+        cycles += int64_t(info & 0xFF) + (stopped ? 0 : extra);
+        core_cycles = cycles;
+        start = (info >> 8) & 1;
+        if (info & INFO_SR) core_deadline = 0;
+        if (stopped || (start && cycles >= core_deadline) || cycles >= CORE_RUNAWAY_CYCLES) break;
     }
     core_block_start = int32_t(start);
 }
