@@ -28,7 +28,7 @@ inline uint32_t fetch_opcode(uint32_t pc) {
 
 // The same fetch for a pc known to hold 24 bits; code runs mostly from ROM.
 inline uint32_t fetch_opcode24(uint32_t pc) {
-    if (pc <= 0x0FFFFF) {
+    if (pc <= 0x0FFFFF) [[likely]] {
         uint16_t w;
         std::memcpy(&w, core_program_rom + (pc & 0xFFFFFE), 2);
         return __builtin_bswap16(w);
@@ -58,12 +58,16 @@ inline int32_t extra_cycles(int32_t left) {
     return uint32_t(used) + 1000u <= 101000u ? used : 0;
 }
 
-inline void call_handler(uint32_t pc, uint32_t opcode) {
+inline void call_handler_preset(uint32_t pc, uint32_t opcode) {
     cpu68k.ppc = pc;
     cpu68k.pc = pc + 2;
     cpu68k.ir = opcode;
-    cpu68k_cycles_left = INTERP_SLICE;
     cpu68k_op_table[opcode]();
+}
+
+inline void call_handler(uint32_t pc, uint32_t opcode) {
+    cpu68k_cycles_left = INTERP_SLICE;
+    call_handler_preset(pc, opcode);
 }
 
 // One interpreted instruction with the board's cycle accounting, all but the
@@ -90,7 +94,8 @@ inline uint32_t compose_sr() {
 // Most instructions leave the remainder exactly as it was preset: no extra
 // cycles, and the CPU still runs (inside a handler only STOP stops it, and
 // STOP always rewrites the remainder). The loops below take the full
-// accounting only when the remainder moved or the opcode ends a block.
+// accounting only when the remainder moved or the opcode ends a block; they
+// preset the remainder again only when it moved.
 inline bool plain_result(uint32_t info) { return cpu68k_cycles_left == INTERP_SLICE && info <= 0xFF; }
 
 // Code of a page without a function, run in place of one interp_step(pc, 1)
@@ -106,21 +111,24 @@ uint32_t run_untranslated(uint32_t r) {
     // The clock lives in a register here; memory holds it whenever a handler
     // (and through it the bus) runs.
     int64_t cycles = core_cycles;
+    cpu68k_cycles_left = INTERP_SLICE;
     for (;;) {
         const uint32_t opcode = fetch_opcode24(r);
         if (kLog) entrylog_map[(r >> 1) & 0x7FFFFF] = 1;
-        call_handler(r, opcode);
+        call_handler_preset(r, opcode);
         const uint32_t info = op_info[opcode];
-        if (plain_result(info)) {
+        if (plain_result(info)) [[likely]] {
             cycles += info;
             core_cycles = cycles;
             // A pc inside this page has no bits above the address bus.
             const uint32_t pc = cpu68k.pc;
-            if (cycles >= CORE_RUNAWAY_CYCLES || pc - page_base > 0x1FFF) return pc & 0xFFFFFF;
+            if (cycles >= CORE_RUNAWAY_CYCLES || pc - page_base > 0x1FFF) [[unlikely]]
+                return pc & 0xFFFFFF;
             r = pc;
             continue;
         }
         const int32_t extra = extra_cycles(cpu68k_cycles_left);
+        cpu68k_cycles_left = INTERP_SLICE;
         const uint32_t stopped = cpu68k.stopped;
         cycles += int64_t(info & 0xFF) + (stopped ? 0 : extra);
         core_cycles = cycles;
@@ -140,13 +148,14 @@ template <bool kLog>
 void interpret_until_event() {
     uint32_t start = uint32_t(core_block_start);
     int64_t cycles = core_cycles;
+    cpu68k_cycles_left = INTERP_SLICE;
     for (;;) {
         const uint32_t a = cpu68k.pc & 0xFFFFFF;
         if (kLog && start) entrylog_map[a >> 1] = 1;
         const uint32_t opcode = fetch_opcode24(a);
-        call_handler(a, opcode);
+        call_handler_preset(a, opcode);
         const uint32_t info = op_info[opcode];
-        if (plain_result(info)) {
+        if (plain_result(info)) [[likely]] {
             start = 0;
             cycles += info;
             core_cycles = cycles;
@@ -154,6 +163,7 @@ void interpret_until_event() {
             continue;
         }
         const int32_t extra = extra_cycles(cpu68k_cycles_left);
+        cpu68k_cycles_left = INTERP_SLICE;
         const uint32_t stopped = cpu68k.stopped;
         cycles += int64_t(info & 0xFF) + (stopped ? 0 : extra);
         core_cycles = cycles;
@@ -289,6 +299,9 @@ void irq_service() {
 void cpu_init_tables() {
     cpu68k_init();
     cpu68k_set_model(CPU68K_68000);
+    // cpu_read16/cpu_read32 serve program ROM from these bytes: the
+    // interpreter may take its extension words from them directly.
+    cpu68k_set_fetch_window(core_program_rom, CORE_PROGRAM_ROM_SIZE);
     for (uint32_t op = 0; op < 65536; op++) {
         bool ends = (op >= 0x6000 && op <= 0x6FFF) || (op & 0xF0F8) == 0x50C8 || (op >= 0x4E80 && op <= 0x4EFF) ||
                     (op >= 0x4E40 && op <= 0x4E4F) || op == 0x4E70 || op == 0x4E75 || op == 0x4E76;
