@@ -14,11 +14,11 @@ if [ $# -gt 0 ] && [ "${1#-}" = "$1" ]; then set_path="$1"; shift; fi
 # and the interpreter loop, each with rendering and with NO_RENDER=1, side by
 # side in one run. Options (any other argument goes to zb_bench, e.g.
 # --frames 5000 or --no-input):
-#   --callgrind        also run each row once under callgrind: host
-#                      instructions per frame, per interpreted 68000
-#                      instruction, and per frame in the renderer, the sprite
-#                      chip and the sound chip (collected over the measured
-#                      frames only)
+#   --callgrind        also run each row once under callgrind (collecting
+#                      inside core_run_frame only): host instructions per
+#                      frame; per frame in the renderer, the sprite chip and
+#                      the sound chip; and the rest (the CPU: run loop,
+#                      handlers, bus, scheduler) per 68000 instruction
 #   --base DIR         also run DIR/bench/zb_bench (another build, e.g. of an
 #                      older commit) in the same run, interleaved with ours
 #   --repeat N         wall-time runs per row, best kept (default 3)
@@ -85,7 +85,7 @@ if [ "$core_callgrind" = 1 ]; then
     IFS='|' read -r who bin nr args <<<"${core_rows[$i]}"
     core_args_saved=("${core_args[@]}")
     core_args+=(--frames "$core_cg_frames")
-    core_run_row "${core_rows[$i]}" valgrind --tool=callgrind --collect-atstart=no \
+    core_run_row "${core_rows[$i]}" valgrind --tool=callgrind --toggle-collect='core_run_frame*' \
       --callgrind-out-file="$core_tmp/cg.$i" >"$core_tmp/cgjson.$i" 2>/dev/null
     # The 68000 instruction count comes from a separate counting run of the
     # same frames (natively; same state hash = same instructions).
@@ -94,7 +94,7 @@ if [ "$core_callgrind" = 1 ]; then
       core_run_row "${core_rows[$i]}" >"$core_tmp/cnt.$i" 2>/dev/null
     fi
     core_args=("${core_args_saved[@]}")
-    callgrind_annotate --inclusive=yes "$core_tmp/cg.$i" >"$core_tmp/cgann.$i" 2>/dev/null || true
+    callgrind_annotate --inclusive=yes --auto=no --threshold=100 "$core_tmp/cg.$i" >"$core_tmp/cgann.$i" 2>/dev/null || true
   done
 fi
 
@@ -148,7 +148,7 @@ for i, row in enumerate(rows):
 print("core loops on the board test set (%s)" % (table[0]["best"]["romset"] if table and table[0]["best"] else "?"))
 hdr = "%-5s %-26s %-6s %9s %9s %9s" % ("build", "loop", "render", "fps", "realtime", "hash")
 if cg:
-    hdr += " %11s %9s %10s %10s %10s" % ("Ir/frame", "Ir/insn", "video", "sprites", "sound")
+    hdr += " %11s %10s %10s %10s %9s" % ("Ir/frame", "video", "sprites", "sound", "cpu/insn")
 print(hdr)
 for e in table:
     b = e["best"]
@@ -164,16 +164,19 @@ for e in table:
             # Every row of the same frames that ended in the same state ran
             # the same 68000 instructions (with pages, only the interpreted ones).
             insns = counts.get(cj["state_hash"], -1) if cj.get("pages", 0) == 0 else -1
-            per_insn = "%9.1f" % (total / insns) if insns > 0 else "%9s" % "-"
-            line += " %11.0f %s" % (total / frames, per_insn)
+            line += " %11.0f" % (total / frames)
+            rest = total
             for f in ("video_render", "sprites_draw", "ymz_update"):
+                rest -= funcs.get(f, 0)
                 line += " %10.0f" % (funcs[f] / frames) if f in funcs else " %10s" % "-"
+            line += " %9.1f" % (rest / insns) if insns > 0 else " %9s" % "-"
         else:
             line += " %11s" % "-"
     print(line)
 if cg:
-    print("Ir = host instructions counted by callgrind over the measured frames only; Ir/insn divides by the")
-    print("68000 instructions that the interpreter ran (zb_bench --count-instructions, a counting wrapper around")
-    print("every handler in a separate run of the same frames; it counts every instruction when no page runs).")
+    print("Ir = host instructions that callgrind counted inside core_run_frame, per frame; video, sprites and")
+    print("sound = the same inside video_render, sprites_draw and ymz_update; cpu/insn = the rest divided by the")
+    print("68000 instructions run (zb_bench --count-instructions: a counting wrapper around every handler, in a")
+    print("separate native run of the same frames that must end in the same state hash; only without pages).")
 EOF
 # --- end of core loops ---
