@@ -26,11 +26,15 @@ static inline uint32_t to_rgb(uint32_t w) {
 // converts only the groups of four entries that differ from them.
 static uint16_t palette_converted[2048];
 static bool palette_valid = false;
+// The first layer's colour table (below) follows video_palette_rgb; false
+// when it must be built again whatever the palette comparison says.
+static bool bottom_valid = false;
 
 void video_palette_convert() {
     for (int i = 0; i < 2048; i++) video_palette_rgb[i] = to_rgb(video_palette[i]);
     std::memcpy(palette_converted, video_palette, sizeof palette_converted);
     palette_valid = true;
+    bottom_valid = false;
 }
 
 namespace {
@@ -244,7 +248,6 @@ static bool palette_update() {
 
 void video_render(uint32_t* out) {
     static uint32_t bottom_bg = 0;
-    static bool bottom_valid = false;
     const bool upper_changed = palette_update();
     const bool on0 = (video_tilemap_regs[0][2] & 0x10) == 0;
     const bool on1 = (video_tilemap_regs[1][2] & 0x10) == 0;

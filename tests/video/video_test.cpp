@@ -167,7 +167,9 @@ TEST_F(Video, PaletteWritesBetweenRendersShow) {
         const bool on_sprite = c.entry == 2 * 16 + 4;
         EXPECT_EQ(on_sprite ? idx(200, 100) : idx(10, 20), on_sprite ? (c.layer_on ? 1024 + 3 : kBg) : 2 * 16 + 4)
             << c.entry;
+        // The same after a conversion of the whole palette made outside a render.
         video_palette[c.entry] = old;
+        video_palette_convert();
         render();
         EXPECT_EQ(idx(c.x, c.y), c.entry) << c.entry;
     }
