@@ -3,6 +3,18 @@
 // board's 57.55 frames per second, peak memory).
 //
 //   zb_bench <romset> [--frames N] [--mode interpreter|recompiled] [--no-input]
+//            [--empty-table] [--count-instructions]
+//
+// The default mode is the program's own loop (recompiled, through the page
+// table). --empty-table empties the page table after loading, so that the
+// pages can be compared with the interpreter. --count-instructions puts a
+// counting wrapper around every interpreter handler and reports the number of
+// 68000 instructions that the interpreter executed ("interp_instructions");
+// its times include the wrapper, so it is a run of its own (the emulation is
+// deterministic: the same frames end in the same state hash).
+// Host instruction counts come from callgrind, collected inside
+// core_run_frame only (bench/run.sh --callgrind); the JSON line says whether
+// the run was under valgrind, whose times are not the machine's.
 #include <sys/resource.h>
 
 #include <chrono>
@@ -13,13 +25,24 @@
 
 #include "board.h"
 #include "core.h"
+#include "cpu68k.h"
+#include "page_table.h"
+
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#define ZB_UNDER_VALGRIND() (RUNNING_ON_VALGRIND != 0)
+#else
+#define ZB_UNDER_VALGRIND() false
+#endif
 
 namespace {
 
 constexpr double BOARD_FPS = double(CORE_CPU_CLOCK_HZ) / double(CORE_CYCLES_PER_FRAME);
 
 int usage() {
-    std::fprintf(stderr, "usage: zb_bench <romset> [--frames N] [--mode interpreter|recompiled] [--no-input]\n");
+    std::fprintf(stderr,
+                 "usage: zb_bench <romset> [--frames N] [--mode interpreter|recompiled] [--no-input] "
+                 "[--empty-table] [--count-instructions]\n");
     return 2;
 }
 
@@ -38,13 +61,43 @@ void set_inputs(long f) {
     core_input_words[1] = in1;
 }
 
+// Instruction counter: every handler of the table goes through this wrapper,
+// which finds the real handler by the opcode the loop has just stored.
+op68k_handler real_handlers[65536];
+uint64_t handler_calls = 0;
+void counting_handler() {
+    handler_calls++;
+    real_handlers[cpu68k.ir & 0xFFFF]();
+}
+
+bool load(const char* path, bool empty_table) {
+    if (!core_load_romset(path)) {
+        std::fprintf(stderr, "zb_bench: %s: %s\n", path, core_last_error());
+        return false;
+    }
+    if (empty_table)
+        for (PageFn& f : page_table) f = nullptr;
+    core_reset();
+    return true;
+}
+
+void run_frames(long frames, int mode, bool input) {
+    int32_t audio[4096];
+    for (long f = 0; f < frames; f++) {
+        if (input) set_inputs(f);
+        core_run_frame(mode);
+        while (core_audio_read(audio, 4096) > 0) {
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const char* path = nullptr;
     long frames = 3000;
-    int mode = 1;
-    bool input = true;
+    int mode = 0;
+    bool input = true, empty_table = false, count = false;
     for (int i = 1; i < argc; i++) {
         if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) {
             frames = std::strtol(argv[++i], nullptr, 10);
@@ -59,6 +112,10 @@ int main(int argc, char** argv) {
                 return usage();
         } else if (!std::strcmp(argv[i], "--no-input")) {
             input = false;
+        } else if (!std::strcmp(argv[i], "--empty-table")) {
+            empty_table = true;
+        } else if (!std::strcmp(argv[i], "--count-instructions")) {
+            count = true;
         } else if (argv[i][0] != '-' && !path) {
             path = argv[i];
         } else {
@@ -66,29 +123,34 @@ int main(int argc, char** argv) {
         }
     }
     if (!path) return usage();
-    if (!core_load_romset(path)) {
-        std::fprintf(stderr, "zb_bench: %s: %s\n", path, core_last_error());
-        return 1;
-    }
-    core_reset();
+    int pages = 0;
+    if (!load(path, empty_table)) return 1;
+    for (PageFn f : page_table) pages += f != nullptr;
 
-    int32_t audio[4096];
-    const auto start = std::chrono::steady_clock::now();
-    for (long f = 0; f < frames; f++) {
-        if (input) set_inputs(f);
-        core_run_frame(mode);
-        while (core_audio_read(audio, 4096) > 0) {
-        }
+    long long interp_instructions = -1;
+    if (count) {
+        std::memcpy(real_handlers, cpu68k_op_table, sizeof real_handlers);
+        for (op68k_handler& h : cpu68k_op_table) h = counting_handler;
     }
+
+    const auto start = std::chrono::steady_clock::now();
+    run_frames(frames, mode, input);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const double fps = double(frames) / seconds;
+    const uint32_t hash = core_state_hash();
+    if (count) {
+        std::memcpy(cpu68k_op_table, real_handlers, sizeof real_handlers);
+        interp_instructions = (long long)handler_calls;
+    }
     std::printf(
-        "{\"romset\":\"%s\",\"mode\":\"%s\",\"frames\":%ld,\"seconds\":%.4f,\"fps\":%.1f,\"realtime\":%.2f,"
-        "\"peak_rss_kb\":%ld,\"state_hash\":\"%08x\"}\n",
-        path, mode ? "interpreter" : "recompiled", frames, seconds, fps, fps / BOARD_FPS, long(usage.ru_maxrss),
-        core_state_hash());
+        "{\"romset\":\"%s\",\"mode\":\"%s\",\"pages\":%d,\"frames\":%ld,\"seconds\":%.4f,\"fps\":%.1f,"
+        "\"realtime\":%.2f,\"peak_rss_kb\":%ld,\"no_render\":%s,\"valgrind\":%s,\"interp_instructions\":%lld,"
+        "\"state_hash\":\"%08x\"}\n",
+        path, mode ? "interpreter" : "recompiled", pages, frames, seconds, fps, fps / BOARD_FPS, long(usage.ru_maxrss),
+        std::getenv("NO_RENDER") ? "true" : "false", ZB_UNDER_VALGRIND() ? "true" : "false", interp_instructions,
+        hash);
     return 0;
 }

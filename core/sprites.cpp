@@ -7,7 +7,25 @@
 uint16_t video_sprite_buffer[VIDEO_WIDTH * VIDEO_HEIGHT];
 uint8_t* video_sprite_gfx = nullptr;
 
-void sprites_clear() { std::memset(video_sprite_buffer, 0, sizeof video_sprite_buffer); }
+// Rows of the sprite buffer that may hold pixels: those the last pass drew,
+// and every row after anything else wrote the buffer (a state load). The
+// next pass clears only these.
+static uint8_t row_used[VIDEO_HEIGHT];
+
+void sprites_mark_all_rows() { std::memset(row_used, 1, sizeof row_used); }
+
+void sprites_clear() {
+    std::memset(video_sprite_buffer, 0, sizeof video_sprite_buffer);
+    std::memset(row_used, 0, sizeof row_used);
+}
+
+static void clear_used_rows() {
+    for (int r = 0; r < VIDEO_HEIGHT; r++) {
+        if (!row_used[r]) continue;
+        std::memset(video_sprite_buffer + r * VIDEO_WIDTH, 0, VIDEO_WIDTH * sizeof(uint16_t));
+        row_used[r] = 0;
+    }
+}
 
 // 10-bit two's complement, as the chip's position counters wrap.
 static inline int32_t sign10(int32_t v) { return ((v & 0x3FF) ^ 0x200) - 0x200; }
@@ -45,7 +63,7 @@ static void zoom_row(uint16_t* __restrict dst, const uint8_t* __restrict src, in
 }
 
 void sprites_draw() {
-    sprites_clear();
+    clear_used_rows();
     const uint8_t* gfx = video_sprite_gfx;
     if (gfx == nullptr) return;
     const int shift = (video_regs[5] & 0x3000) == 0 ? 8 : 2;
@@ -98,6 +116,7 @@ void sprites_draw() {
             int32_t ncols = w - skipc, nrows = h - skipr;
             if (ncols > VIDEO_WIDTH - sx0) ncols = VIDEO_WIDTH - sx0;
             if (nrows > VIDEO_HEIGHT - sy0) nrows = VIDEO_HEIGHT - sy0;
+            std::memset(row_used + sy0, 1, size_t(nrows));
             for (int32_t r = 0; r < nrows; r++) {
                 int32_t srow = row0 + (skipr + r) * rstep;
                 uint32_t rowbase = base + uint32_t(srow * w);
@@ -133,6 +152,7 @@ void sprites_draw() {
             int32_t srow = row0 + r * rstep;
             uint32_t rowbase = base + uint32_t(srow * w);
             uint16_t* dst = video_sprite_buffer + (ys >> 8) * VIDEO_WIDTH;
+            row_used[ys >> 8] = 1;
             const uint32_t first = (rowbase + uint32_t(col0 + ci * cstep)) & 0xFFFFFF;
             if (cstep > 0 && first + uint32_t(ncols) <= 0x1000000) {
                 zoom_row<true>(dst, gfx + first, ncols, xs, zx, attr);

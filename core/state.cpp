@@ -186,6 +186,7 @@ void state_io_sound(StateStream& s) {
 void state_io_spritebuf(StateStream& s) {
     if (s.failed) return;
     state_io_u16_array(s, video_sprite_buffer, VIDEO_WIDTH * VIDEO_HEIGHT);
+    if (s.reading) sprites_mark_all_rows();
 }
 
 void state_io_cpu(StateStream& s) {

@@ -26,19 +26,60 @@ inline uint32_t fetch_opcode(uint32_t pc) {
     return bus_read16(pc & 0xFFFFFF);
 }
 
-// One interpreted instruction with the board's cycle accounting.
-inline void execute(uint32_t pc, uint32_t opcode) {
+// The same fetch for a pc known to hold 24 bits; code runs mostly from ROM.
+inline uint32_t fetch_opcode24(uint32_t pc) {
+    if (pc <= 0x0FFFFF) [[likely]] {
+        uint16_t w;
+        std::memcpy(&w, core_program_rom + (pc & 0xFFFFFE), 2);
+        return __builtin_bswap16(w);
+    }
+    if ((pc & 0xFF0000) == 0x100000) {
+        uint16_t w;
+        std::memcpy(&w, core_work_ram + (pc & 0xFFFE), 2);
+        return __builtin_bswap16(w);
+    }
+    return bus_read16(pc);
+}
+
+// What the run loops need of an opcode after running it, in one load:
+// bits 0-7 its base cycles (row 0), bit 8 it ends a block, bit 9 it changes
+// the status register. Built with the two class tables.
+uint16_t op_info[65536];
+constexpr uint32_t INFO_ENDS = 0x100, INFO_SR = 0x200;
+
+// Cycles of one interpreted instruction beyond its base cycles, from what its
+// handler left in cpu68k_cycles_left: idle-loop skips and STOP move the
+// remainder far more than any instruction's own cost, and add nothing. One
+// compare: used lies in -1,000 ... 100,000 exactly when left lies in
+// 900,000 ... 1,001,000. A stopped CPU adds nothing either; the callers
+// test that.
+inline int32_t extra_cycles(int32_t left) {
+    const int32_t used = int32_t(uint32_t(INTERP_SLICE) - uint32_t(left));
+    return uint32_t(used) + 1000u <= 101000u ? used : 0;
+}
+
+inline void call_handler_preset(uint32_t pc, uint32_t opcode) {
     cpu68k.ppc = pc;
     cpu68k.pc = pc + 2;
     cpu68k.ir = opcode;
-    cpu68k_cycles_left = INTERP_SLICE;
     cpu68k_op_table[opcode]();
-    const int32_t left = cpu68k_cycles_left;
-    // Idle-loop skips and STOP move the remainder far more than any
-    // instruction's own cost; those add nothing.
-    int64_t extra = 0;
-    if (cpu68k.stopped == 0 && left >= 900000 && left <= 1001000) extra = INTERP_SLICE - left;
-    core_cycles += cpu68k_op_cycles[0][opcode] + extra;
+}
+
+inline void call_handler(uint32_t pc, uint32_t opcode) {
+    cpu68k_cycles_left = INTERP_SLICE;
+    call_handler_preset(pc, opcode);
+}
+
+// One interpreted instruction with the board's cycle accounting, all but the
+// status-register rule.
+inline void execute_counted(uint32_t pc, uint32_t opcode) {
+    call_handler(pc, opcode);
+    const int32_t extra = extra_cycles(cpu68k_cycles_left);
+    core_cycles += cpu68k_op_cycles[0][opcode] + (cpu68k.stopped == 0 ? extra : 0);
+}
+
+inline void execute(uint32_t pc, uint32_t opcode) {
+    execute_counted(pc, opcode);
     if (sr_change_table[opcode]) core_deadline = 0;
 }
 
@@ -48,6 +89,89 @@ inline uint32_t compose_sr() {
     const cpu68k_state& c = cpu68k;
     return c.t1 | c.t0 | ((c.s | c.m) << 11) | c.int_mask | ((c.x >> 4) & 0x10) | ((c.n >> 4) & 8) |
            (c.not_z == 0 ? 4 : 0) | ((c.v >> 6) & 2) | ((c.c >> 8) & 1);
+}
+
+// Most instructions leave the remainder exactly as it was preset: no extra
+// cycles, and the CPU still runs (inside a handler only STOP stops it, and
+// STOP always rewrites the remainder). The loops below take the full
+// accounting only when the remainder moved or the opcode ends a block; they
+// preset the remainder again only when it moved.
+inline bool plain_result(uint32_t info) { return cpu68k_cycles_left == INTERP_SLICE && info <= 0xFF; }
+
+// Code of a page without a function, run in place of one interp_step(pc, 1)
+// per instruction: the same fetch, entry marking and accounting, but the run
+// loop is only left where it would do more than dispatch the next
+// instruction: a block end that reached the deadline, a stopped CPU, a
+// possible runaway, or a pc outside this page (another page may have a
+// function). r holds 24 bits. The deadline is never negative, so no runaway
+// lies below CORE_RUNAWAY_CYCLES: past it the run loop makes the exact test.
+template <bool kLog>
+uint32_t run_untranslated(uint32_t r) {
+    const uint32_t page_base = r & ~0x1FFFu;
+    // The clock lives in a register here; memory holds it whenever a handler
+    // (and through it the bus) runs.
+    int64_t cycles = core_cycles;
+    cpu68k_cycles_left = INTERP_SLICE;
+    for (;;) {
+        const uint32_t opcode = fetch_opcode24(r);
+        if (kLog) entrylog_map[(r >> 1) & 0x7FFFFF] = 1;
+        call_handler_preset(r, opcode);
+        const uint32_t info = op_info[opcode];
+        if (plain_result(info)) [[likely]] {
+            cycles += info;
+            core_cycles = cycles;
+            // A pc inside this page has no bits above the address bus.
+            const uint32_t pc = cpu68k.pc;
+            if (cycles >= CORE_RUNAWAY_CYCLES || pc - page_base > 0x1FFF) [[unlikely]]
+                return pc & 0xFFFFFF;
+            r = pc;
+            continue;
+        }
+        const int32_t extra = extra_cycles(cpu68k_cycles_left);
+        cpu68k_cycles_left = INTERP_SLICE;
+        const uint32_t stopped = cpu68k.stopped;
+        cycles += int64_t(info & 0xFF) + (stopped ? 0 : extra);
+        core_cycles = cycles;
+        r = cpu68k.pc & 0xFFFFFF;
+        const uint32_t flag = (info & INFO_ENDS) << 23;
+        if (info & INFO_SR) core_deadline = 0;
+        if (stopped || (flag && cycles >= core_deadline) || cycles >= CORE_RUNAWAY_CYCLES ||
+            (r & ~0x1FFFu) != page_base)
+            return r | flag;
+    }
+}
+
+// run_interpreter's instructions up to the next point where it must look at
+// the scheduler or the stopped state: a block end that reached the deadline,
+// a possible runaway, or a stopped CPU.
+template <bool kLog>
+void interpret_until_event() {
+    uint32_t start = uint32_t(core_block_start);
+    int64_t cycles = core_cycles;
+    cpu68k_cycles_left = INTERP_SLICE;
+    for (;;) {
+        const uint32_t a = cpu68k.pc & 0xFFFFFF;
+        if (kLog && start) entrylog_map[a >> 1] = 1;
+        const uint32_t opcode = fetch_opcode24(a);
+        call_handler_preset(a, opcode);
+        const uint32_t info = op_info[opcode];
+        if (plain_result(info)) [[likely]] {
+            start = 0;
+            cycles += info;
+            core_cycles = cycles;
+            if (cycles >= CORE_RUNAWAY_CYCLES) break;
+            continue;
+        }
+        const int32_t extra = extra_cycles(cpu68k_cycles_left);
+        cpu68k_cycles_left = INTERP_SLICE;
+        const uint32_t stopped = cpu68k.stopped;
+        cycles += int64_t(info & 0xFF) + (stopped ? 0 : extra);
+        core_cycles = cycles;
+        start = (info >> 8) & 1;
+        if (info & INFO_SR) core_deadline = 0;
+        if (stopped || (start && cycles >= core_deadline) || cycles >= CORE_RUNAWAY_CYCLES) break;
+    }
+    core_block_start = int32_t(start);
 }
 
 }  // namespace
@@ -86,7 +210,10 @@ void run_recompiled() {
             continue;
         }
         const PageFn f = page_table[r >> 13];
-        r = f ? f(r) : interp_step(r, 1);
+        if (f)
+            r = f(r);
+        else
+            r = entrylog_map ? run_untranslated<true>(r) : run_untranslated<false>(r);
     }
 }
 
@@ -97,11 +224,10 @@ void run_interpreter() {
             sched_run_events();
             continue;
         }
-        const uint32_t a = cpu68k.pc & 0xFFFFFF;
-        if (entrylog_map && core_block_start) entrylog_map[a >> 1] = 1;
-        const uint32_t opcode = fetch_opcode(a);
-        execute(a, opcode);
-        core_block_start = ends_block_table[opcode];
+        if (entrylog_map)
+            interpret_until_event<true>();
+        else
+            interpret_until_event<false>();
         if ((core_block_start && core_cycles >= core_deadline) || runaway()) sched_run_events();
     }
 }
@@ -173,6 +299,9 @@ void irq_service() {
 void cpu_init_tables() {
     cpu68k_init();
     cpu68k_set_model(CPU68K_68000);
+    // cpu_read16/cpu_read32 serve program ROM from these bytes: the
+    // interpreter may take its extension words from them directly.
+    cpu68k_set_fetch_window(core_program_rom, CORE_PROGRAM_ROM_SIZE);
     for (uint32_t op = 0; op < 65536; op++) {
         bool ends = (op >= 0x6000 && op <= 0x6FFF) || (op & 0xF0F8) == 0x50C8 || (op >= 0x4E80 && op <= 0x4EFF) ||
                     (op >= 0x4E40 && op <= 0x4E4F) || op == 0x4E70 || op == 0x4E75 || op == 0x4E76;
@@ -181,6 +310,7 @@ void cpu_init_tables() {
         ends = ends || sr;
         ends_block_table[op] = ends ? 1 : 0;
         sr_change_table[op] = sr ? 1 : 0;
+        op_info[op] = uint16_t(cpu68k_op_cycles[0][op] | (ends ? INFO_ENDS : 0) | (sr ? INFO_SR : 0));
     }
 }
 

@@ -17,12 +17,24 @@ uint32_t video_tile_count[2] = {65536, 65536};
 
 static inline uint32_t expand5(uint32_t v) { return (v << 3) | (v >> 2); }
 
+static inline uint32_t to_rgb(uint32_t w) {
+    uint32_t b = expand5(w & 31), r = expand5((w >> 5) & 31), g = expand5((w >> 10) & 31);
+    return (r << 16) | (g << 8) | b;
+}
+
+// The palette words that video_palette_rgb was last converted from; a render
+// converts only the groups of four entries that differ from them.
+static uint16_t palette_converted[2048];
+static bool palette_valid = false;
+// The first layer's colour table (below) follows video_palette_rgb; false
+// when it must be built again whatever the palette comparison says.
+static bool bottom_valid = false;
+
 void video_palette_convert() {
-    for (int i = 0; i < 2048; i++) {
-        uint32_t w = video_palette[i];
-        uint32_t b = expand5(w & 31), r = expand5((w >> 5) & 31), g = expand5((w >> 10) & 31);
-        video_palette_rgb[i] = (r << 16) | (g << 8) | b;
-    }
+    for (int i = 0; i < 2048; i++) video_palette_rgb[i] = to_rgb(video_palette[i]);
+    std::memcpy(palette_converted, video_palette, sizeof palette_converted);
+    palette_valid = true;
+    bottom_valid = false;
 }
 
 namespace {
@@ -213,8 +225,30 @@ void draw_layer_any(int k, int row, uint32_t* dst, uint8_t thr_bonus, uint32_t b
 
 }  // namespace
 
+// Brings video_palette_rgb up to date with the palette; true when an entry
+// of the tilemaps' half (1024-2047) changed. Nothing else writes
+// video_palette_rgb but the two conversions here.
+static bool palette_update() {
+    if (!palette_valid) {
+        video_palette_convert();
+        return true;
+    }
+    bool upper = false;
+    for (int i = 0; i < 2048; i += 4) {
+        uint64_t now, then;
+        std::memcpy(&now, video_palette + i, 8);
+        std::memcpy(&then, palette_converted + i, 8);
+        if (now == then) continue;
+        std::memcpy(palette_converted + i, &now, 8);
+        for (int k = i; k < i + 4; k++) video_palette_rgb[k] = to_rgb(video_palette[k]);
+        upper |= i >= 1024;
+    }
+    return upper;
+}
+
 void video_render(uint32_t* out) {
-    video_palette_convert();
+    static uint32_t bottom_bg = 0;
+    const bool upper_changed = palette_update();
     const bool on0 = (video_tilemap_regs[0][2] & 0x10) == 0;
     const bool on1 = (video_tilemap_regs[1][2] & 0x10) == 0;
     const int lp0 = video_tilemap_regs[0][2] & 3, lp1 = video_tilemap_regs[1][2] & 3;
@@ -222,7 +256,11 @@ void video_render(uint32_t* out) {
     // at least layer 0's: tile level (layer 0's priority + 1) <= priority + bonus.
     const uint8_t bonus1 = lp1 >= lp0 ? 1 : 0;
     const uint32_t bg = video_palette_rgb[VIDEO_BACKGROUND];
-    for (int i = 0; i < 1024; i++) bottom_colours[i] = (i & 15) ? video_palette_rgb[1024 + i] : bg;
+    if (upper_changed || !bottom_valid || bg != bottom_bg) {
+        for (int i = 0; i < 1024; i++) bottom_colours[i] = (i & 15) ? video_palette_rgb[1024 + i] : bg;
+        bottom_bg = bg;
+        bottom_valid = true;
+    }
     row_cache[0].key = row_cache[1].key = -1;
     const uint32_t* pal = video_palette_rgb;
     const uint8_t* lvl = line_level;

@@ -29,6 +29,9 @@ extern uint8_t* video_tile_gfx[2];
 extern uint32_t video_tile_count[2];
 
 void sprites_clear();
+// The sprite buffer was written by other means than sprites_draw (a state
+// load): the next pass clears every row.
+void sprites_mark_all_rows();
 void sprites_draw();
 void video_palette_convert();
 void video_render(uint32_t* out);

@@ -324,7 +324,7 @@ static void output_batch(int batch) {
         if (ymz_ring_count < YMZ_RING_FRAMES) {
             ymz_ring[ymz_ring_write][0] = to_output(ymz_acc_left);
             ymz_ring[ymz_ring_write][1] = to_output(ymz_acc_right);
-            ymz_ring_write = (ymz_ring_write + 1) % YMZ_RING_FRAMES;
+            if (++ymz_ring_write >= YMZ_RING_FRAMES) ymz_ring_write = 0;
             ymz_ring_count++;
         }
         ymz_acc_left = 0;

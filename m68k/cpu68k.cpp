@@ -12,6 +12,12 @@ int32_t cpu68k_cycles_start;
 jmp_buf cpu68k_bus_error_jmp;
 int cpu68k_tables_built;
 volatile int cpu68k_run_active;
+cpu68k_fetch_window cpu68k_fetch = {nullptr, 0, 0};
+
+void cpu68k_set_fetch_window(const uint8_t* base, uint32_t size) {
+    if (base == nullptr) size = 0;
+    cpu68k_fetch = {base, size, size > 4 ? size - 4 : 0};
+}
 
 const uint32_t cpu68k_model_numbers[10] = {1, 0, 2, 3, 4, 0, 0, 0, 0, 9};
 

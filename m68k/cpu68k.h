@@ -19,6 +19,20 @@ void cpu_write8(uint32_t address, uint32_t value);
 void cpu_write16(uint32_t address, uint32_t value);
 void cpu_write32(uint32_t address, uint32_t value);
 
+// Extension words are read straight from this memory (big-endian bytes for
+// addresses 0 .. size - 1) instead of through cpu_read16/cpu_read32; the
+// supplier of the memory interface sets it only where those functions return
+// exactly these bytes, for reads that lie wholly inside it. Empty unless set.
+struct cpu68k_fetch_window {
+    const uint8_t* base;
+    uint32_t end16;  // a word read at a (already masked) is direct when a < end16
+    uint32_t end32;  // a long read when a < end32
+};
+extern cpu68k_fetch_window cpu68k_fetch;
+// size: the memory's length; end32 is kept to size - 4 so that the direct long
+// reads are exactly those that cpu_read32 serves from the same bytes.
+void cpu68k_set_fetch_window(const uint8_t* base, uint32_t size);
+
 typedef void (*op68k_handler)();
 typedef uint32_t (*cpu68k_hook)(uint32_t);
 

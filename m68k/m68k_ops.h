@@ -29,14 +29,29 @@ template <int SZ> inline void wr(uint32_t addr, uint32_t v) {
     else wr32(addr, v);
 }
 
-// Extension words in instruction order.
+// Extension words in instruction order; from the fetch window when they lie
+// in it (program ROM on the board), else through the memory interface.
 inline uint32_t fetch16() {
-    uint32_t w = cpu_read16(cpu68k.pc & cpu68k.address_mask);
+    const uint32_t a = cpu68k.pc & cpu68k.address_mask;
+    uint32_t w;
+    if (a < cpu68k_fetch.end16) {
+        const uint8_t* p = cpu68k_fetch.base + (a & ~1u);
+        w = (uint32_t(p[0]) << 8) | p[1];
+    } else {
+        w = cpu_read16(a);
+    }
     cpu68k.pc += 2;
     return w;
 }
 inline uint32_t fetch32() {
-    uint32_t l = cpu_read32(cpu68k.pc & cpu68k.address_mask);
+    const uint32_t a = cpu68k.pc & cpu68k.address_mask;
+    uint32_t l;
+    if (a < cpu68k_fetch.end32) {
+        const uint8_t* p = cpu68k_fetch.base + (a & ~1u);
+        l = (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+    } else {
+        l = cpu_read32(a);
+    }
     cpu68k.pc += 4;
     return l;
 }

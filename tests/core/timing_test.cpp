@@ -273,6 +273,39 @@ TEST_F(TimingTest, InterpStepFlagsBlockEndsAndMasksThePc) {
     EXPECT_EQ(cpu68k.pc, START + 2);
 }
 
+// Extension words come straight from program ROM only where they lie wholly
+// inside it; at its end a long runs on into work RAM through the bus.
+TEST_F(TimingTest, ExtensionWordsAtTheEndOfProgramRom) {
+    REQUIRE_OPCODES(0x303C, 0x203C);
+    struct {
+        uint32_t at, op, want;
+    } cases[] = {
+        {0xFFFFC, 0x303C, 0x1111EEEE},  // MOVE.W #imm,D0: the last ROM word
+        {0xFFFFA, 0x203C, 0xDDDDEEEE},  // MOVE.L #imm,D0: the last ROM long
+        {0xFFFFC, 0x203C, 0xEEEE2222},  // MOVE.L: half ROM, half work RAM
+        {0x10FFF8, 0x203C, 0x33334444}, // MOVE.L in work RAM
+    };
+    for (auto c : cases) {
+        core_reset();
+        poke16(0xFFFFA, 0xCCCC);
+        poke16(0xFFFFC, 0xDDDD);
+        poke16(0xFFFFE, 0xEEEE);
+        core_work_ram[0] = 0x22;
+        core_work_ram[1] = 0x22;
+        for (int i = 0; i < 4; i++) core_work_ram[0xFFFA + i] = uint8_t(i < 2 ? 0x33 : 0x44);
+        if (c.at >= 0x100000) {
+            core_work_ram[c.at & 0xFFFF] = uint8_t(c.op >> 8);
+            core_work_ram[(c.at + 1) & 0xFFFF] = uint8_t(c.op);
+        } else {
+            poke16(c.at, c.op);
+        }
+        cpu68k.d[0] = 0x11111111;
+        const uint32_t len = c.op == 0x303C ? 4 : 6;
+        EXPECT_EQ(interp_step(c.at, 0), (c.at + len) & 0xFFFFFF) << std::hex << c.at;
+        EXPECT_EQ(cpu68k.d[0], c.want) << std::hex << c.at << " " << c.op;
+    }
+}
+
 TEST_F(TimingTest, EntryLogMarksUnknownEntriesAndBlockStarts) {
     REQUIRE_OPCODES(0x4E71, 0x60FA);
     code(START, {0x4E71, 0x4E71, 0x60FA});  // NOP; NOP; BRA.S START

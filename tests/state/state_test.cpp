@@ -144,6 +144,18 @@ TEST_F(StateStreamTest, LoadThenSaveGivesTheSameBytes) {
     EXPECT_EQ(cpu68k.a[7], 0x10FF00u);
 }
 
+// The sprite pass clears only the rows it drew last time, so a loaded
+// buffer (pixels on every row) must be cleared whole by the next pass.
+TEST_F(StateStreamTest, NextSpritePassClearsALoadedSpriteBuffer) {
+    const std::vector<uint8_t> a = save();
+    sprites_clear();
+    ASSERT_EQ(core_load_state(a.data(), a.size()), 1);
+    ASSERT_EQ(video_sprite_buffer[VIDEO_WIDTH * VIDEO_HEIGHT - 1], uint16_t(VIDEO_WIDTH * VIDEO_HEIGHT - 1));
+    std::memset(video_sprite_ram, 0, sizeof video_sprite_ram);
+    sprites_draw();
+    for (int i = 0; i < VIDEO_WIDTH * VIDEO_HEIGHT; i++) ASSERT_EQ(video_sprite_buffer[i], 0) << i;
+}
+
 TEST_F(StateStreamTest, AudioRingIsEmptyAfterALoad) {
     const std::vector<uint8_t> a = save();
     ymz_update(core_cycles + 20000);

@@ -137,6 +137,44 @@ TEST_F(Video, PaletteConversion) {
     }
 }
 
+// Renders convert only the palette entries that changed since the last one:
+// a write between two renders must show, and so must writing the old word
+// back. Cases: the background, a tile colour (the layers' half, also drawn
+// where the first layer is opaque) and a sprite colour.
+TEST_F(Video, PaletteWritesBetweenRendersShow) {
+    struct {
+        bool layer_on;
+        int entry, x, y;
+    } cases[] = {
+        {false, kBg, 0, 0},
+        {true, 1024 + 3, 200, 100},
+        {false, 2 * 16 + 4, 10, 20},
+        {true, 2 * 16 + 4, 10, 20},
+    };
+    for (auto c : cases) {
+        SetUp();
+        sprite_fill(1, 16, 16, 4);
+        tile_fill(0, 0, 3);
+        sprite(0, 10, 20, 0x0230, 1, 256, 256, 1, 1);  // priority 3: over the tiles
+        if (c.layer_on) layer(0, 0x8000, 0x8000, 0);
+        render();
+        ASSERT_EQ(idx(c.x, c.y), c.entry) << c.entry;
+        const uint16_t old = video_palette[c.entry];
+        video_palette[c.entry] = 0x7FFF;
+        render();
+        EXPECT_EQ(video_framebuffer[c.y * VIDEO_WIDTH + c.x], 0x00FFFFFFu) << c.entry;
+        // A pixel of another entry keeps its colour.
+        const bool on_sprite = c.entry == 2 * 16 + 4;
+        EXPECT_EQ(on_sprite ? idx(200, 100) : idx(10, 20), on_sprite ? (c.layer_on ? 1024 + 3 : kBg) : 2 * 16 + 4)
+            << c.entry;
+        // The same after a conversion of the whole palette made outside a render.
+        video_palette[c.entry] = old;
+        video_palette_convert();
+        render();
+        EXPECT_EQ(idx(c.x, c.y), c.entry) << c.entry;
+    }
+}
+
 TEST_F(Video, NothingShownGivesTheBackgroundEverywhere) {
     tile_fill(0, 0, 3);  // would cover everything if the layers were on
     render();
