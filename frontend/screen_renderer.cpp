@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 #define STB_IMAGE_STATIC
@@ -20,6 +21,10 @@
 #include "screen_renderer.h"
 
 namespace vl {
+
+// The mesh is handed to SDL as it is kept.
+static_assert(sizeof(MeshVertex) == sizeof(SDL_Vertex) && offsetof(MeshVertex, r) == offsetof(SDL_Vertex, color) &&
+              offsetof(MeshVertex, u) == offsetof(SDL_Vertex, tex_coord));
 
 namespace {
 
@@ -64,6 +69,7 @@ void ScreenRenderer::recreate_game_texture() {
 void ScreenRenderer::upload_frame(const VideoFrame& frame, int native_rotation) {
     if (!frame.pixels || frame.width < 1 || frame.height < 1) return;
     const bool resized = convert_frame(frame, native_rotation);
+    picture_serial += 1;
     if (resized || !game_tex) recreate_game_texture();
     if (game_tex) SDL_UpdateTexture(game_tex, nullptr, pixels.data(), 4 * tex_w);
 }
@@ -161,11 +167,65 @@ void ScreenRenderer::draw(const ScreenRect& dst, double opacity) {
         crt_h = dst.h;
         crt_tex = make_target(renderer, dst.w, dst.h);
         mask_w = -1;
+        crt_valid = false;
     }
-    if (!crt_tex || SDL_SetRenderTarget(renderer, crt_tex) != 0) {
+    if (!crt_tex) {
         plain(false);
         return;
     }
+    // A picture composed before at this size and with these settings (a
+    // paused game) is still in crt_tex.
+    CrtKey key;
+    key.serial = picture_serial;
+    key.w = dst.w;
+    key.h = dst.h;
+    key.source = S;
+    key.glow = n.glow;
+    key.scanlines = n.scanlines;
+    key.mask_strength = n.mask_strength;
+    key.src_lines = src_lines;
+    key.rotated = rotated;
+    key.linear = display.filter == "linear";
+    const bool reuse = caches && crt_valid && crt_key.serial == key.serial && crt_key.w == key.w &&
+                       crt_key.h == key.h && crt_key.source == key.source && crt_key.glow == key.glow &&
+                       crt_key.scanlines == key.scanlines && crt_key.mask_strength == key.mask_strength &&
+                       crt_key.src_lines == key.src_lines && crt_key.rotated == key.rotated && crt_key.linear == key.linear &&
+                       crt_key.mask == display.mask && display.filter != "sharp";
+    if (!reuse) {
+        crt_valid = false;
+        if (SDL_SetRenderTarget(renderer, crt_tex) != 0) {
+            plain(false);
+            return;
+        }
+        compose_crt(S, n);
+        SDL_SetRenderTarget(renderer, target);
+        key.mask = display.mask;
+        crt_key = std::move(key);
+        crt_valid = true;
+    }
+
+    const uint8_t a = byte_of(opacity * 255.0);
+    SDL_SetTextureBlendMode(crt_tex, SDL_BLENDMODE_BLEND);
+    if (n.curvature <= 0.0) {
+        // Flat and without vignette: the composition as it is, one copy.
+        SDL_SetTextureAlphaMod(crt_tex, a);
+        SDL_RenderCopy(renderer, crt_tex, nullptr, &dr);
+        SDL_SetTextureAlphaMod(crt_tex, 255);
+        return;
+    }
+    if (!caches || mesh.empty() || !(mesh_dst == dst) || mesh_curvature != n.curvature || mesh_opacity != opacity) {
+        crt_mesh(dst, n.curvature, opacity, mesh, mesh_indices);
+        mesh_dst = dst;
+        mesh_curvature = n.curvature;
+        mesh_opacity = opacity;
+    }
+    SDL_RenderGeometry(renderer, crt_tex, reinterpret_cast<const SDL_Vertex*>(mesh.data()),
+                       static_cast<int>(mesh.size()), mesh_indices.data(), static_cast<int>(mesh_indices.size()));
+}
+
+// Steps 6 to 9 of the CRT effect, on crt_tex as the render target: the
+// picture, its glow, the scanlines and the mask.
+void ScreenRenderer::compose_crt(SDL_Texture* S, const DisplayNumbers& n) {
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     SDL_SetTextureBlendMode(S, SDL_BLENDMODE_NONE);
@@ -210,15 +270,15 @@ void ScreenRenderer::draw(const ScreenRect& dst, double opacity) {
     }
 
     if (display.mask != "none" && n.mask_strength > 0.01) {
-        if (!mask_tex || mask_w != dst.w || mask_h != dst.h || mask_name_key != display.mask ||
+        if (!mask_tex || mask_w != crt_w || mask_h != crt_h || mask_name_key != display.mask ||
             mask_depth_key != n.mask_strength) {
             destroy(mask_tex);
-            mask_w = dst.w;
-            mask_h = dst.h;
+            mask_w = crt_w;
+            mask_h = crt_h;
             mask_name_key = display.mask;
             mask_depth_key = n.mask_strength;
-            mask_tex = make_static(renderer, mask_texels(dst.w, dst.h, display.mask, n.mask_strength),
-                                   dst.w, dst.h);
+            mask_tex = make_static(renderer, mask_texels(crt_w, crt_h, display.mask, n.mask_strength),
+                                   crt_w, crt_h);
             if (mask_tex) SDL_SetTextureBlendMode(mask_tex, SDL_BLENDMODE_MOD);
         }
         if (mask_tex) SDL_RenderCopy(renderer, mask_tex, nullptr, nullptr);
@@ -227,21 +287,6 @@ void ScreenRenderer::draw(const ScreenRect& dst, double opacity) {
         SDL_SetRenderDrawColor(renderer, c, c, c, 255);
         SDL_RenderFillRect(renderer, nullptr);
     }
-
-    SDL_SetRenderTarget(renderer, target);
-
-    std::vector<MeshVertex> mesh;
-    std::vector<int> idx;
-    crt_mesh(dst, n.curvature, opacity, mesh, idx);
-    std::vector<SDL_Vertex> verts(mesh.size());
-    for (size_t i = 0; i < mesh.size(); ++i) {
-        verts[i].position = SDL_FPoint{mesh[i].x, mesh[i].y};
-        verts[i].color = SDL_Color{mesh[i].r, mesh[i].g, mesh[i].b, mesh[i].a};
-        verts[i].tex_coord = SDL_FPoint{mesh[i].u, mesh[i].v};
-    }
-    SDL_SetTextureBlendMode(crt_tex, SDL_BLENDMODE_BLEND);
-    SDL_RenderGeometry(renderer, crt_tex, verts.data(), static_cast<int>(verts.size()), idx.data(),
-                       static_cast<int>(idx.size()));
 }
 
 }  // namespace vl
