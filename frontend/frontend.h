@@ -130,6 +130,7 @@ public:
         int32_t surround = 0;  // 0 theme backdrop, 1 wallpaper, 2 black
         SDL_Texture* wallpaper = nullptr;
         bool paused = false;  // the pause screen's picture layers are in it
+        bool framed = false;  // the main menu's preview frame is in it
         ScreenRect picture;
         uint64_t serial = 0;
         bool operator==(const StillKey&) const = default;
@@ -228,6 +229,8 @@ public:
     // clipped to the piece: the same pixels as drawing it all in order.
     // `over_still` draws the cached layers that lie over the backdrop.
     void draw_still_layers(const StillKey& key, const Theme& theme, const std::function<void()>& over_still);
+    // The main menu's preview frame around P.
+    void draw_preview_frame(const Theme& theme, const ScreenRect& P);
     // The pause screen's frame, picture and shade over the surround.
     void draw_pause_layers(const Theme& theme, const ScreenRect& D, double e);
     void draw_title_banner(double x, double y, double max_width);

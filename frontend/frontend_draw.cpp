@@ -66,31 +66,44 @@ void Frontend::draw_menu_screen(const Theme& theme) {
     const double W = gfx.out_w, H = gfx.out_h;
     pause_transition = 0.0;
 
+    MenuPage* top = menu.top();
+    const bool wide = top && top->wide;
+    const bool preview = !wide && mode == Mode::MainMenu && loaded;
+    const ScreenRect P = preview ? attract_preview_rect() : ScreenRect{};
+
+    // The preview frame lies on the backdrop and under nothing else but the
+    // title banner: clear of that, it is a still layer too.
+    StillKey key;
+    if (preview && draw_caches) {
+        const double bx = 0.06 * W, by = 0.07 * H, m = 0.42 * W;
+        std::string T = info.title;
+        for (char& c : T)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        double z = 46 * s;
+        while (z > 18 * s && gfx.text_width(kDisplayFont, T, z, 2 * s) > m) z -= 2 * s;
+        const double right = bx + std::max(gfx.text_width(kDisplayFont, T, z, 2 * s), m) + 40 * s;
+        const double bottom = by + z + 26 * s + 40 * s;
+        key.framed = P.x - 10 * s - 4 > right || P.y - 10 * s - 4 > bottom;
+        key.picture = P;
+    }
+    const std::function<void()> frame = [&] { draw_preview_frame(theme, P); };
     SDL_Texture* wall = screen.display.border == "image" ? screen.wallpaper_texture(renderer) : nullptr;
     if (wall) {
-        StillKey key;
         key.surround = 1;
         key.wallpaper = wall;
         key.dim = 150;
-        draw_still_layers(key, theme, nullptr);
-    } else {
-        draw_theme_background(0.0);
     }
+    draw_still_layers(key, theme, key.framed ? frame : nullptr);
 
     draw_title_banner(0.06 * W, 0.07 * H, 0.42 * W);
 
     const double x = 0.06 * W;
     const double y = 0.07 * H + 120 * s;
     const double h = H - y - 70 * s;
-    MenuPage* top = menu.top();
-    const bool wide = top && top->wide;
     const double w = wide ? 0.86 * W : std::min(540 * s, 0.4 * W);
 
-    if (!wide && mode == Mode::MainMenu && loaded) {
-        const ScreenRect P = attract_preview_rect();
-        gfx.fill_round_rect(with_alpha(theme.panel, 0.9), P.x - 10 * s, P.y - 10 * s, P.w + 20 * s,
-                            P.h + 20 * s, 10 * s);
-        gfx.stroke_rect(with_alpha(theme.accent, 0.55), P.x - 2, P.y - 2, P.w + 4, P.h + 4, 2);
+    if (preview) {
+        if (!key.framed) draw_preview_frame(theme, P);
         if (feature_attract_preview && screen.tex_w > 0) {
             screen.draw(P, 0.92);
             gfx.draw_text(kDisplayFont, "ATTRACT MODE PREVIEW", with_alpha(theme.text_dim, 0.8), kAlignLeft,
@@ -207,6 +220,12 @@ void Frontend::draw_play_screen(const Theme& theme) {
         draw_hint_bar({{hint_glyph("select"), "Select"},
                        {hint_glyph("back"), menu.pages.size() <= 1 ? "Resume" : "Back"}});
     }
+}
+
+void Frontend::draw_preview_frame(const Theme& theme, const ScreenRect& P) {
+    const double s = gfx.scale;
+    gfx.fill_round_rect(with_alpha(theme.panel, 0.9), P.x - 10 * s, P.y - 10 * s, P.w + 20 * s, P.h + 20 * s, 10 * s);
+    gfx.stroke_rect(with_alpha(theme.accent, 0.55), P.x - 2, P.y - 2, P.w + 4, P.h + 4, 2);
 }
 
 void Frontend::draw_pause_layers(const Theme& theme, const ScreenRect& D, double e) {
@@ -357,7 +376,6 @@ void Frontend::draw_still_layers(const StillKey& key_in, const Theme& theme, con
         still_key = key;
         if (with_display) still_display = screen.display;
         still_valid = true;
-        if (moving) backdrop_make_pieces(theme);  // the pieces of this frame again
     }
     SDL_SetTextureBlendMode(still_tex, SDL_BLENDMODE_NONE);
     SDL_RenderCopy(renderer, still_tex, nullptr, nullptr);
