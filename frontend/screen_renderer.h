@@ -141,6 +141,20 @@ public:
     std::vector<int> mesh_indices;
     ScreenRect mesh_dst;
     double mesh_curvature = -1.0, mesh_opacity = -1.0;
+    // The curved mesh as SDL's software rasteriser draws it, for an opaque
+    // picture: per pixel of the rectangle, which texel of crt_tex lands there
+    // (index + 1, 0 where the mesh leaves the backdrop) and the vignette's
+    // shade. Made once per rectangle and curvature by drawing through the mesh
+    // itself, so warping with it gives the mesh's very pixels, far cheaper.
+    std::vector<uint32_t> warp_map;
+    std::vector<uint8_t> warp_shade;
+    std::vector<uint32_t> warp_src;  // crt_tex read back
+    SDL_Texture* warp_tex = nullptr;   // the warped picture, streaming
+    ScreenRect warp_dst;
+    double warp_curvature = -1.0;
+    bool warp_ready = false;       // warp_map and warp_shade fit warp_dst and warp_curvature
+    uint64_t warp_serial = 0;      // crt_key.serial that warp_tex shows
+    bool warp_current = false;
 
     ScreenRenderer() = default;
     ScreenRenderer(const ScreenRenderer&) = delete;
@@ -161,6 +175,8 @@ public:
 
 private:
     void compose_crt(SDL_Texture* S, const DisplayNumbers& n);
+    bool make_warp(const ScreenRect& dst, double curvature);
+    bool draw_warped(const ScreenRect& dst, bool recomposed);
 };
 
 }  // namespace vl
