@@ -179,10 +179,13 @@ int64_t ZantheraAdapter::read_audio(int16_t* out, int max_frames) {
 
 bool ZantheraAdapter::save_state(std::vector<uint8_t>& out) {
     if (!loaded) return false;
-    uint8_t* core_state = nullptr;
-    const uint64_t n = core_save_state(&core_state);
-    if (n == 0) return false;
-    out.assign(kStateHeaderSize + n, 0);
+    // Straight into the caller's buffer: a reused one keeps its storage.
+    const uint64_t n = core_state_size();
+    out.resize(kStateHeaderSize + n);
+    if (core_save_state_to(out.data() + kStateHeaderSize, n) != n) {
+        out.clear();
+        return false;
+    }
     put_le32(out.data(), kStateVersion);
     put_le32(out.data() + 4, core_program_crc);
     out[8] = uint8_t(coin_pulse[0]);
@@ -191,8 +194,7 @@ bool ZantheraAdapter::save_state(std::vector<uint8_t>& out) {
     out[11] = coin_prev[1] ? 1 : 0;
     out[12] = uint8_t(test_pulse);
     out[13] = uint8_t(service_pulse);
-    std::copy(core_state, core_state + n, out.begin() + kStateHeaderSize);
-    std::free(core_state);
+    std::fill(out.begin() + 14, out.begin() + kStateHeaderSize, uint8_t(0));
     return true;
 }
 

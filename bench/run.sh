@@ -180,3 +180,11 @@ if cg:
     print("separate native run of the same frames that must end in the same state hash; only without pages).")
 EOF
 # --- end of core loops ---
+
+# Front-end drawing on SDL's software renderer and the rewind ring's memory
+# (FE_BENCH_ARGS, e.g. "--frames 100 --rewind-frames 2000"); skipped in a
+# build without the front end.
+if cmake --build "$build" -j3 --target fe_bench >/dev/null 2>&1; then
+  # shellcheck disable=SC2086
+  "$build/bench/fe_bench" "$set_path" ${FE_BENCH_ARGS:-}
+fi

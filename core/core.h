@@ -24,6 +24,10 @@ int core_audio_read(int32_t* out, int n);
 // Machine state.
 uint64_t core_save_state(uint8_t** out);
 int core_load_state(const uint8_t* data, uint64_t size);
+// The stream's length, and the stream written into a caller's buffer of cap
+// bytes (no allocation): its length, or 0 when it does not fit or fails.
+uint64_t core_state_size();
+uint64_t core_save_state_to(uint8_t* buf, uint64_t cap);
 
 // EEPROM contents. core_nv_save returns 1 when the file was written; on
 // failure the previous file is left as it was.

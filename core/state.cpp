@@ -21,6 +21,10 @@ uint8_t* reserve(StateStream& s, size_t n) {
             return nullptr;
         }
     } else if (s.data == nullptr || s.pos + n > s.size) {
+        if (s.fixed) {
+            s.failed = 1;
+            return nullptr;
+        }
         uint64_t cap = s.data == nullptr || s.size == 0 ? STATE_INITIAL_CAPACITY : s.size * 2;
         while (cap < s.pos + n) cap *= 2;
         uint8_t* p = static_cast<uint8_t*>(std::realloc(s.data, cap));
@@ -257,6 +261,19 @@ int state_machine_in_range() {
     return board && eeprom && sound && cpu;
 }
 
+namespace {
+
+void write_all(StateStream& s) {
+    uint32_t magic = STATE_MAGIC;
+    state_io_u32(s, magic);
+    state_io_board(s);
+    state_io_sound(s);
+    state_io_spritebuf(s);
+    state_io_cpu(s);
+}
+
+}  // namespace
+
 uint64_t core_save_state(uint8_t** out) {
     StateStream s{};
     s.data = static_cast<uint8_t*>(std::malloc(STATE_INITIAL_CAPACITY));
@@ -265,12 +282,7 @@ uint64_t core_save_state(uint8_t** out) {
         *out = nullptr;
         return 0;
     }
-    uint32_t magic = STATE_MAGIC;
-    state_io_u32(s, magic);
-    state_io_board(s);
-    state_io_sound(s);
-    state_io_spritebuf(s);
-    state_io_cpu(s);
+    write_all(s);
     if (s.failed) {
         std::free(s.data);
         *out = nullptr;
@@ -278,6 +290,18 @@ uint64_t core_save_state(uint8_t** out) {
     }
     *out = s.data;
     return s.pos;
+}
+
+uint64_t core_state_size() { return STATE_SIZE; }
+
+uint64_t core_save_state_to(uint8_t* buf, uint64_t cap) {
+    if (buf == nullptr) return 0;
+    StateStream s{};
+    s.data = buf;
+    s.size = cap;
+    s.fixed = 1;
+    write_all(s);
+    return s.failed ? 0 : s.pos;
 }
 
 static StateStream reader(const uint8_t* data, uint64_t size) {
@@ -299,18 +323,17 @@ static void read_all(StateStream& s) {
 int core_load_state(const uint8_t* data, uint64_t size) {
     if (data == nullptr || size < 4) return 0;
     if (get32(data) != STATE_MAGIC) return 0;
-    // Without a backup a refused state could not be undone: refuse first.
-    uint8_t* backup = nullptr;
-    const uint64_t backup_size = core_save_state(&backup);
+    // Without a backup a refused state could not be undone: take one first,
+    // into a buffer kept for the next load (rewinding loads every frame).
+    static uint8_t* backup = nullptr;
+    if (backup == nullptr) backup = static_cast<uint8_t*>(std::malloc(STATE_SIZE));
+    if (backup == nullptr) return 0;
+    const uint64_t backup_size = core_save_state_to(backup, STATE_SIZE);
     if (backup_size == 0) return 0;
     StateStream s = reader(data, size);
     read_all(s);
-    if (!s.failed && s.pos == size && state_machine_in_range()) {
-        std::free(backup);
-        return 1;
-    }
+    if (!s.failed && s.pos == size && state_machine_in_range()) return 1;
     StateStream b = reader(backup, backup_size);
     read_all(b);
-    std::free(backup);
     return 0;
 }

@@ -15,6 +15,7 @@ struct StateStream {
     uint64_t size;  // capacity when writing, input length when reading
     int32_t reading;
     int32_t failed;
+    int32_t fixed;  // writing into a caller's buffer: never grown
 };
 
 // Transfers of one value or an array; nothing happens once the stream failed.

@@ -117,6 +117,34 @@ public:
     Mode arrange_return = Mode::Paused;
     // Pause transition of the screen composition, 0 to 1.
     double pause_transition = 0.0;
+    // Drawing caches of the screen composition: the layers that stay still
+    // from frame to frame (the backdrop's gradients and shades; on the settled
+    // pause screen also the frozen picture and the shade over it) kept in one
+    // texture, redrawn only when what they show changes. False draws every
+    // frame from scratch, the reference the caches are checked against.
+    struct StillKey {
+        int32_t w = 0, h = 0;
+        double scale = 0, dim = 0;
+        Color background = 0, background2 = 0, accent = 0, text = 0, panel = 0;
+        std::string pattern;
+        int32_t surround = 0;  // 0 theme backdrop, 1 wallpaper, 2 black
+        SDL_Texture* wallpaper = nullptr;
+        bool paused = false;  // the pause screen's picture layers are in it
+        bool framed = false;  // the main menu's preview frame is in it
+        ScreenRect picture;
+        uint64_t serial = 0;
+        bool operator==(const StillKey&) const = default;
+    };
+    struct BackdropPiece {
+        double x, y, w, h;
+        Color c;
+    };
+    bool draw_caches = true;
+    SDL_Texture* still_tex = nullptr;
+    bool still_valid = false;
+    StillKey still_key;
+    DisplaySettings still_display;  // the picture settings of a cached pause screen
+    std::vector<BackdropPiece> backdrop_pieces;  // reused every frame
 
     // Clock seam: the performance counter and its frequency (SDL's unless a
     // test sets them), and SDL milliseconds.
@@ -189,6 +217,22 @@ public:
     void draw_menu_screen(const Theme& theme);
     void draw_play_screen(const Theme& theme);
     void draw_theme_background(double dim);
+    // The backdrop in parts: the gradient under the moving pattern, the
+    // pattern's pieces for this frame (false for the stripes, which are no
+    // rectangles), the glow, shade and dimming over it.
+    void backdrop_under(const Theme& theme);
+    bool backdrop_make_pieces(const Theme& theme);
+    void backdrop_stripes(const Theme& theme);
+    void backdrop_over(const Theme& theme, double dim);
+    // Draws the still layers from the cache (making it when key differs),
+    // then every moving piece with the layers under and over it redrawn,
+    // clipped to the piece: the same pixels as drawing it all in order.
+    // `over_still` draws the cached layers that lie over the backdrop.
+    void draw_still_layers(const StillKey& key, const Theme& theme, const std::function<void()>& over_still);
+    // The main menu's preview frame around P.
+    void draw_preview_frame(const Theme& theme, const ScreenRect& P);
+    // The pause screen's frame, picture and shade over the surround.
+    void draw_pause_layers(const Theme& theme, const ScreenRect& D, double e);
     void draw_title_banner(double x, double y, double max_width);
     ScreenRect attract_preview_rect() const;
     void draw_hint_bar(const std::vector<std::pair<std::string, std::string>>& hints);

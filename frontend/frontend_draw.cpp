@@ -66,28 +66,44 @@ void Frontend::draw_menu_screen(const Theme& theme) {
     const double W = gfx.out_w, H = gfx.out_h;
     pause_transition = 0.0;
 
+    MenuPage* top = menu.top();
+    const bool wide = top && top->wide;
+    const bool preview = !wide && mode == Mode::MainMenu && loaded;
+    const ScreenRect P = preview ? attract_preview_rect() : ScreenRect{};
+
+    // The preview frame lies on the backdrop and under nothing else but the
+    // title banner: clear of that, it is a still layer too.
+    StillKey key;
+    if (preview && draw_caches) {
+        const double bx = 0.06 * W, by = 0.07 * H, m = 0.42 * W;
+        std::string T = info.title;
+        for (char& c : T)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        double z = 46 * s;
+        while (z > 18 * s && gfx.text_width(kDisplayFont, T, z, 2 * s) > m) z -= 2 * s;
+        const double right = bx + std::max(gfx.text_width(kDisplayFont, T, z, 2 * s), m) + 40 * s;
+        const double bottom = by + z + 26 * s + 40 * s;
+        key.framed = P.x - 10 * s - 4 > right || P.y - 10 * s - 4 > bottom;
+        key.picture = P;
+    }
+    const std::function<void()> frame = [&] { draw_preview_frame(theme, P); };
     SDL_Texture* wall = screen.display.border == "image" ? screen.wallpaper_texture(renderer) : nullptr;
     if (wall) {
-        draw_cover(renderer, wall, gfx.out_w, gfx.out_h);
-        gfx.fill_rect(black_at(150), 0, 0, W, H);
-    } else {
-        draw_theme_background(0.0);
+        key.surround = 1;
+        key.wallpaper = wall;
+        key.dim = 150;
     }
+    draw_still_layers(key, theme, key.framed ? frame : nullptr);
 
     draw_title_banner(0.06 * W, 0.07 * H, 0.42 * W);
 
     const double x = 0.06 * W;
     const double y = 0.07 * H + 120 * s;
     const double h = H - y - 70 * s;
-    MenuPage* top = menu.top();
-    const bool wide = top && top->wide;
     const double w = wide ? 0.86 * W : std::min(540 * s, 0.4 * W);
 
-    if (!wide && mode == Mode::MainMenu && loaded) {
-        const ScreenRect P = attract_preview_rect();
-        gfx.fill_round_rect(with_alpha(theme.panel, 0.9), P.x - 10 * s, P.y - 10 * s, P.w + 20 * s,
-                            P.h + 20 * s, 10 * s);
-        gfx.stroke_rect(with_alpha(theme.accent, 0.55), P.x - 2, P.y - 2, P.w + 4, P.h + 4, 2);
+    if (preview) {
+        if (!key.framed) draw_preview_frame(theme, P);
         if (feature_attract_preview && screen.tex_w > 0) {
             screen.draw(P, 0.92);
             gfx.draw_text(kDisplayFont, "ATTRACT MODE PREVIEW", with_alpha(theme.text_dim, 0.8), kAlignLeft,
@@ -118,14 +134,11 @@ void Frontend::draw_play_screen(const Theme& theme) {
     const double s = gfx.scale;
     const double W = gfx.out_w, H = gfx.out_h;
     const std::string& border = screen.display.border;
-    if (border == "theme") {
-        draw_theme_background(0.55);
-    } else if (border == "image") {
-        if (SDL_Texture* wall = screen.wallpaper_texture(renderer))
-            draw_cover(renderer, wall, gfx.out_w, gfx.out_h);
-        else
-            draw_theme_background(0.55);
-    }
+    SDL_Texture* wall = border == "image" ? screen.wallpaper_texture(renderer) : nullptr;
+    StillKey key;
+    key.surround = wall ? 1 : (border == "theme" || border == "image") ? 0 : 2;
+    key.wallpaper = wall;
+    key.dim = key.surround == 0 ? 0.55 : 0.0;
 
     pause_transition = mode == Mode::Paused ? std::min(pause_transition + 0.12, 1.0) : 0.0;
     const ScreenRect R = screen.layout(gfx.out_w, gfx.out_h);
@@ -137,11 +150,22 @@ void Frontend::draw_play_screen(const Theme& theme) {
         D.y = static_cast<int32_t>(R.y + (P.y - R.y) * e);
         D.w = static_cast<int32_t>(R.w + (P.w - R.w) * e);
         D.h = static_cast<int32_t>(R.h + (P.h - R.h) * e);
-        gfx.fill_round_rect(with_alpha(theme.panel, 0.9 * e), D.x - 10 * s, D.y - 10 * s, D.w + 20 * s,
-                            D.h + 20 * s, 10 * s);
-        gfx.stroke_rect(with_alpha(theme.accent, 0.55 * e), D.x - 2, D.y - 2, D.w + 4, D.h + 4, 2);
-        screen.draw(D, 0.85);
+        if (pause_transition >= 1.0 && !rewinding && !fast_forwarding) {
+            // Settled: the frozen picture and the shade over it are still too.
+            key.paused = true;
+            key.picture = D;
+            key.serial = screen.picture_serial;
+            draw_still_layers(key, theme, [&] {
+                draw_pause_layers(theme, D, e);
+                gfx.gradient_h(with_alpha(theme.background, 0.7), with_alpha(theme.background, 0.0), 0, 0,
+                               0.55 * W, H);
+            });
+        } else {
+            draw_still_layers(key, theme, nullptr);
+            draw_pause_layers(theme, D, e);
+        }
     } else {
+        draw_still_layers(key, theme, nullptr);
         screen.draw(R, 1.0);
     }
 
@@ -179,7 +203,9 @@ void Frontend::draw_play_screen(const Theme& theme) {
     }
 
     if (mode == Mode::Paused) {
-        gfx.gradient_h(with_alpha(theme.background, 0.7), with_alpha(theme.background, 0.0), 0, 0, 0.55 * W, H);
+        if (!key.paused)
+            gfx.gradient_h(with_alpha(theme.background, 0.7), with_alpha(theme.background, 0.0), 0, 0, 0.55 * W,
+                           H);
         MenuPage* top = menu.top();
         const double x = 0.06 * W, y = 0.07 * H, h = 0.8 * H;
         const double w = (top && top->wide) ? 0.4 * W : std::min(560 * s, 0.4 * W);
@@ -196,38 +222,43 @@ void Frontend::draw_play_screen(const Theme& theme) {
     }
 }
 
+void Frontend::draw_preview_frame(const Theme& theme, const ScreenRect& P) {
+    const double s = gfx.scale;
+    gfx.fill_round_rect(with_alpha(theme.panel, 0.9), P.x - 10 * s, P.y - 10 * s, P.w + 20 * s, P.h + 20 * s, 10 * s);
+    gfx.stroke_rect(with_alpha(theme.accent, 0.55), P.x - 2, P.y - 2, P.w + 4, P.h + 4, 2);
+}
+
+void Frontend::draw_pause_layers(const Theme& theme, const ScreenRect& D, double e) {
+    const double s = gfx.scale;
+    gfx.fill_round_rect(with_alpha(theme.panel, 0.9 * e), D.x - 10 * s, D.y - 10 * s, D.w + 20 * s, D.h + 20 * s,
+                        10 * s);
+    gfx.stroke_rect(with_alpha(theme.accent, 0.55 * e), D.x - 2, D.y - 2, D.w + 4, D.h + 4, 2);
+    screen.draw(D, 0.85);
+}
+
 void Frontend::draw_theme_background(double dim) {
-    const Theme& theme = find_theme(themes, theme_id);
+    StillKey key;
+    key.dim = dim;
+    draw_still_layers(key, find_theme(themes, theme_id), nullptr);
+}
+
+void Frontend::backdrop_under(const Theme& theme) {
+    gfx.gradient_v(theme.background2, theme.background, 0, 0, gfx.out_w, gfx.out_h);
+}
+
+bool Frontend::backdrop_make_pieces(const Theme& theme) {
     const double s = gfx.scale;
     const double W = gfx.out_w, H = gfx.out_h;
     const double t = ui_clock;
-
-    gfx.gradient_v(theme.background2, theme.background, 0, 0, W, H);
-    if (theme.backdrop == "stripes") {
-        const double B = 70 * s;
-        if (B > 0) {
-            const SDL_Color c{color_r(theme.accent), color_g(theme.accent), color_b(theme.accent), 14};
-            SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-            const int idx[6] = {0, 1, 2, 0, 2, 3};
-            for (double f = -H - B + std::fmod(t * 25 * s, B); f < W; f += B) {
-                SDL_Vertex v[4] = {};
-                const float xs[4] = {static_cast<float>(f), static_cast<float>(f + 0.45 * B),
-                                     static_cast<float>(f + 0.45 * B + H), static_cast<float>(f + H)};
-                const float ys[4] = {static_cast<float>(H), static_cast<float>(H), 0.f, 0.f};
-                for (int i = 0; i < 4; ++i) {
-                    v[i].position = {xs[i], ys[i]};
-                    v[i].color = c;
-                }
-                SDL_RenderGeometry(renderer, nullptr, v, 4, idx, 6);
-            }
-        }
-    } else if (theme.backdrop == "grid") {
+    backdrop_pieces.clear();
+    if (theme.backdrop == "stripes") return false;
+    if (theme.backdrop == "grid") {
         const double C = 48 * s;
         if (C > 0) {
             const double o = std::fmod(t * 18 * s, C) - C;
             const Color c = with_alpha(theme.accent, 0.05);
-            for (double x = o; x < W; x += C) gfx.fill_rect(c, x, 0, 1, H);
-            for (double y = o; y < H; y += C) gfx.fill_rect(c, 0, y, W, 1);
+            for (double x = o; x < W; x += C) backdrop_pieces.push_back({x, 0, 1, H, c});
+            for (double y = o; y < H; y += C) backdrop_pieces.push_back({0, y, W, 1, c});
         }
     } else {
         for (int i = 0; i < 90; ++i) {
@@ -235,12 +266,138 @@ void Frontend::draw_theme_background(double dim) {
             const double x = W > 0 ? std::fmod(std::fmod(i * 7919 * 0.37, 1.0) * W + t * 30 * d * s, W) : 0;
             const double y = H * std::fmod(i * 104729 * 0.0137, 1.0);
             const double size = 2 * s * d;
-            gfx.fill_rect(with_alpha(i % 3 == 0 ? theme.accent : theme.text, d * 0.25), x, y, size, size);
+            backdrop_pieces.push_back({x, y, size, size, with_alpha(i % 3 == 0 ? theme.accent : theme.text, d * 0.25)});
         }
     }
+    return true;
+}
+
+void Frontend::backdrop_stripes(const Theme& theme) {
+    const double s = gfx.scale;
+    const double W = gfx.out_w, H = gfx.out_h;
+    const double B = 70 * s;
+    if (!(B > 0)) return;
+    const SDL_Color c{color_r(theme.accent), color_g(theme.accent), color_b(theme.accent), 14};
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    const int idx[6] = {0, 1, 2, 0, 2, 3};
+    for (double f = -H - B + std::fmod(ui_clock * 25 * s, B); f < W; f += B) {
+        SDL_Vertex v[4] = {};
+        const float xs[4] = {static_cast<float>(f), static_cast<float>(f + 0.45 * B),
+                             static_cast<float>(f + 0.45 * B + H), static_cast<float>(f + H)};
+        const float ys[4] = {static_cast<float>(H), static_cast<float>(H), 0.f, 0.f};
+        for (int i = 0; i < 4; ++i) {
+            v[i].position = {xs[i], ys[i]};
+            v[i].color = c;
+        }
+        SDL_RenderGeometry(renderer, nullptr, v, 4, idx, 6);
+    }
+}
+
+void Frontend::backdrop_over(const Theme& theme, double dim) {
+    const double W = gfx.out_w, H = gfx.out_h;
     gfx.gradient_v(with_alpha(theme.accent, 0.06), with_alpha(theme.accent, 0.0), 0, 0, W, 0.35 * H);
     gfx.gradient_v(with_alpha(theme.background, 0.0), with_alpha(theme.background, 0.85), 0, 0.7 * H, W, 0.3 * H);
     if (dim > 0) gfx.fill_rect(black_at(static_cast<int>(dim * 255)), 0, 0, W, H);
+}
+
+namespace {
+
+// The pixels a rectangle drawn at (x, y, w, h) can touch, with a pixel to
+// spare on every side for SDL's rounding.
+SDL_Rect touched(double x, double y, double w, double h) {
+    const double x0 = std::floor(x) - 1, y0 = std::floor(y) - 1;
+    const double x1 = std::ceil(x + std::max(w, 1.0)) + 1, y1 = std::ceil(y + std::max(h, 1.0)) + 1;
+    const double lim = 1 << 24;
+    auto cl = [&](double v) { return static_cast<int>(std::max(-lim, std::min(lim, v))); };
+    return SDL_Rect{cl(x0), cl(y0), cl(x1) - cl(x0), cl(y1) - cl(y0)};
+}
+
+}  // namespace
+
+void Frontend::draw_still_layers(const StillKey& key_in, const Theme& theme, const std::function<void()>& over_still) {
+    const int W = gfx.out_w, H = gfx.out_h;
+    StillKey key = key_in;
+    key.w = W;
+    key.h = H;
+    key.scale = gfx.scale;
+    key.background = theme.background;
+    key.background2 = theme.background2;
+    key.accent = theme.accent;
+    key.text = theme.text;
+    key.panel = theme.panel;
+    if (key.surround == 0) key.pattern = theme.backdrop;
+
+    auto surround = [&](bool pattern) {
+        if (key.surround == 0) {
+            backdrop_under(theme);
+            if (pattern) {
+                if (backdrop_make_pieces(theme))
+                    for (const BackdropPiece& p : backdrop_pieces) gfx.fill_rect(p.c, p.x, p.y, p.w, p.h);
+                else
+                    backdrop_stripes(theme);
+            }
+            backdrop_over(theme, key.dim);
+        } else if (key.surround == 1 && key.wallpaper) {
+            draw_cover(renderer, key.wallpaper, W, H);
+            if (key.dim > 0) gfx.fill_rect(black_at(static_cast<int>(key.dim)), 0, 0, W, H);
+        }
+    };
+    auto direct = [&] {
+        surround(true);
+        if (over_still) over_still();
+    };
+
+    const bool moving = key.surround == 0;
+    if (!draw_caches || W < 1 || H < 1 || (moving && !backdrop_make_pieces(theme))) {
+        direct();
+        return;
+    }
+
+    const bool with_display = key.paused || key.surround == 1;
+    if (!still_tex || !still_valid || !(key == still_key) || (with_display && !(still_display == screen.display))) {
+        still_valid = false;
+        int tw = 0, th = 0;
+        if (still_tex && (SDL_QueryTexture(still_tex, nullptr, nullptr, &tw, &th) != 0 || tw != W || th != H)) {
+            SDL_DestroyTexture(still_tex);
+            still_tex = nullptr;
+        }
+        if (!still_tex) still_tex = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, W, H);
+        SDL_Texture* const target = SDL_GetRenderTarget(renderer);
+        if (!still_tex || SDL_SetRenderTarget(renderer, still_tex) != 0) {
+            direct();
+            return;
+        }
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        surround(false);
+        if (over_still) over_still();
+        SDL_SetRenderTarget(renderer, target);
+        still_key = key;
+        if (with_display) still_display = screen.display;
+        still_valid = true;
+    }
+    SDL_SetTextureBlendMode(still_tex, SDL_BLENDMODE_NONE);
+    SDL_RenderCopy(renderer, still_tex, nullptr, nullptr);
+    if (!moving) return;
+
+    // Each moving piece, with every layer under and over it, inside its own
+    // pixels. Overlapping pieces are drawn in their order in each of them.
+    const SDL_Rect out{0, 0, W, H};
+    for (const BackdropPiece& p : backdrop_pieces) {
+        SDL_Rect clip;
+        const SDL_Rect box = touched(p.x, p.y, p.w, p.h);
+        if (!SDL_IntersectRect(&box, &out, &clip)) continue;
+        SDL_RenderSetClipRect(renderer, &clip);
+        backdrop_under(theme);
+        for (const BackdropPiece& q : backdrop_pieces) {
+            const SDL_Rect qb = touched(q.x, q.y, q.w, q.h);
+            if (SDL_HasIntersection(&qb, &clip)) gfx.fill_rect(q.c, q.x, q.y, q.w, q.h);
+        }
+        backdrop_over(theme, key.dim);
+        if (over_still) over_still();
+    }
+    SDL_RenderSetClipRect(renderer, nullptr);
 }
 
 void Frontend::draw_title_banner(double x, double y, double m) {

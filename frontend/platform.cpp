@@ -421,26 +421,34 @@ bool save_png(const std::string& path, const uint32_t* pixels, int width, int he
     return ok;
 }
 
-std::vector<uint8_t> compress_blob(const uint8_t* data, size_t size, int level) {
-    std::vector<uint8_t> blob;
-    if ((!data && size) || size > kBlobFormatMax) return blob;
+bool compress_blob_into(const uint8_t* data, size_t size, int level, std::vector<uint8_t>& out) {
+    out.clear();
+    if ((!data && size) || size > kBlobFormatMax) return false;
     try {
         const uLong bound = compressBound(static_cast<uLong>(size));
-        blob.resize(4 + static_cast<size_t>(bound));
+        out.resize(4 + static_cast<size_t>(bound));
         const uint32_t n = static_cast<uint32_t>(size);
-        blob[0] = static_cast<uint8_t>(n);
-        blob[1] = static_cast<uint8_t>(n >> 8);
-        blob[2] = static_cast<uint8_t>(n >> 16);
-        blob[3] = static_cast<uint8_t>(n >> 24);
+        out[0] = static_cast<uint8_t>(n);
+        out[1] = static_cast<uint8_t>(n >> 8);
+        out[2] = static_cast<uint8_t>(n >> 16);
+        out[3] = static_cast<uint8_t>(n >> 24);
         uLongf len = bound;
         static const Bytef empty = 0;
-        if (compress2(blob.data() + 4, &len, data ? data : &empty, static_cast<uLong>(size), level) != Z_OK) {
-            return std::vector<uint8_t>();
+        if (compress2(out.data() + 4, &len, data ? data : &empty, static_cast<uLong>(size), level) != Z_OK) {
+            out.clear();
+            return false;
         }
-        blob.resize(4 + static_cast<size_t>(len));
+        out.resize(4 + static_cast<size_t>(len));
     } catch (...) {
-        return std::vector<uint8_t>();
+        out.clear();
+        return false;
     }
+    return true;
+}
+
+std::vector<uint8_t> compress_blob(const uint8_t* data, size_t size, int level) {
+    std::vector<uint8_t> blob;
+    compress_blob_into(data, size, level, blob);
     return blob;
 }
 

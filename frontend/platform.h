@@ -104,6 +104,9 @@ constexpr uint32_t kBlobDefaultMax = uint32_t(64) << 20;
 // Empty on failure (also for data beyond the format's limit).
 std::vector<uint8_t> compress_blob(const uint8_t* data, size_t size, int level);
 std::vector<uint8_t> compress_blob(const std::vector<uint8_t>& data, int level);
+// The same into out, whose storage is reused (it keeps the compression bound's
+// capacity); false, with out empty, on failure.
+bool compress_blob_into(const uint8_t* data, size_t size, int level, std::vector<uint8_t>& out);
 
 // Inflates a blob into out; false when it is short, declares more than
 // max_len (at most the format's limit) or more than its stream could hold,

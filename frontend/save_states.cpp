@@ -1,5 +1,6 @@
 #include "save_states.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -279,17 +280,24 @@ bool SaveStates::remove(const std::string& slot) const {
     return std::remove(slot_path(slot).c_str()) == 0;
 }
 
+size_t rewind_entry_cost(const std::vector<uint8_t>& blob) {
+    const size_t rounded = (blob.capacity() + 15) & ~size_t(15);
+    return rounded + 16 + sizeof(std::vector<uint8_t>);
+}
+
 void SaveStates::rewind_capture(GameAdapter& adapter, uint64_t frame) {
     if (!rewind_on || rewind_interval <= 0) return;
     if (frame % static_cast<uint64_t>(rewind_interval) != 0) return;
+    // Both buffers keep their storage from one capture to the next; only the
+    // snapshot itself is new, and it holds exactly its compressed bytes.
     scratch.clear();
     if (!adapter.save_state(scratch)) return;
-    std::vector<uint8_t> blob = compress_blob(scratch, 1);
-    if (blob.empty()) return;
-    ring_bytes += blob.size();
+    if (!compress_blob_into(scratch.data(), scratch.size(), 1, packed) || packed.empty()) return;
+    std::vector<uint8_t> blob(packed.begin(), packed.end());
+    ring_bytes += rewind_entry_cost(blob);
     ring.push_back(std::move(blob));
     while (ring_bytes > rewind_budget && !ring.empty()) {
-        ring_bytes -= ring.front().size();
+        ring_bytes -= rewind_entry_cost(ring.front());
         ring.pop_front();
     }
 }
@@ -298,7 +306,7 @@ bool SaveStates::rewind_step(GameAdapter& adapter) {
     if (ring.empty()) return false;
     std::vector<uint8_t> blob = std::move(ring.back());
     ring.pop_back();
-    ring_bytes -= blob.size();
+    ring_bytes -= std::min(ring_bytes, rewind_entry_cost(blob));
     if (!decompress_blob(blob.data(), blob.size(), scratch, kStateMaxBytes)) return false;
     return adapter.load_state(scratch.data(), scratch.size());
 }

@@ -51,10 +51,11 @@ public:
     std::vector<SlotInfo> slots;
     bool rewind_on = false;
     int32_t rewind_interval = 3;
-    size_t rewind_budget = 100663296;  // 96 MiB of compressed snapshots
-    std::deque<std::vector<uint8_t>> ring;  // oldest first
-    size_t ring_bytes = 0;
+    size_t rewind_budget = 100663296;  // 96 MiB for the ring, bookkeeping included
+    std::deque<std::vector<uint8_t>> ring;  // oldest first, each blob exactly its size
+    size_t ring_bytes = 0;  // what the ring holds: rewind_entry_cost of each blob
     std::vector<uint8_t> scratch;
+    std::vector<uint8_t> packed;  // reused compression buffer of the snapshots
 
     // Remembers the game id and creates data_dir/saves.
     void init(const std::string& data_dir, const GameInfo& info);
@@ -80,6 +81,10 @@ public:
     bool rewind_step(GameAdapter& adapter);
     void rewind_clear();
 };
+
+// Memory one rewind snapshot takes: its buffer as the allocator rounds it, the
+// allocator's chunk header and the ring's own record of it.
+size_t rewind_entry_cost(const std::vector<uint8_t>& blob);
 
 // Splits a slot file. False when it is damaged: too short, wrong magic, a
 // length past the end, a header that is not a JSON object, or a wanted blob

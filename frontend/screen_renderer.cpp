@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 #define STB_IMAGE_STATIC
@@ -20,6 +21,10 @@
 #include "screen_renderer.h"
 
 namespace vl {
+
+// The mesh is handed to SDL as it is kept.
+static_assert(sizeof(MeshVertex) == sizeof(SDL_Vertex) && offsetof(MeshVertex, r) == offsetof(SDL_Vertex, color) &&
+              offsetof(MeshVertex, u) == offsetof(SDL_Vertex, tex_coord));
 
 namespace {
 
@@ -64,6 +69,7 @@ void ScreenRenderer::recreate_game_texture() {
 void ScreenRenderer::upload_frame(const VideoFrame& frame, int native_rotation) {
     if (!frame.pixels || frame.width < 1 || frame.height < 1) return;
     const bool resized = convert_frame(frame, native_rotation);
+    picture_serial += 1;
     if (resized || !game_tex) recreate_game_texture();
     if (game_tex) SDL_UpdateTexture(game_tex, nullptr, pixels.data(), 4 * tex_w);
 }
@@ -161,11 +167,182 @@ void ScreenRenderer::draw(const ScreenRect& dst, double opacity) {
         crt_h = dst.h;
         crt_tex = make_target(renderer, dst.w, dst.h);
         mask_w = -1;
+        crt_valid = false;
     }
-    if (!crt_tex || SDL_SetRenderTarget(renderer, crt_tex) != 0) {
+    if (!crt_tex) {
         plain(false);
         return;
     }
+    // A picture composed before at this size and with these settings (a
+    // paused game) is still in crt_tex.
+    CrtKey key;
+    key.serial = picture_serial;
+    key.w = dst.w;
+    key.h = dst.h;
+    key.source = S;
+    key.glow = n.glow;
+    key.scanlines = n.scanlines;
+    key.mask_strength = n.mask_strength;
+    key.src_lines = src_lines;
+    key.rotated = rotated;
+    key.linear = display.filter == "linear";
+    const bool reuse = caches && crt_valid && crt_key.serial == key.serial && crt_key.w == key.w &&
+                       crt_key.h == key.h && crt_key.source == key.source && crt_key.glow == key.glow &&
+                       crt_key.scanlines == key.scanlines && crt_key.mask_strength == key.mask_strength &&
+                       crt_key.src_lines == key.src_lines && crt_key.rotated == key.rotated && crt_key.linear == key.linear &&
+                       crt_key.mask == display.mask && display.filter != "sharp";
+    if (!reuse) {
+        crt_valid = false;
+        if (SDL_SetRenderTarget(renderer, crt_tex) != 0) {
+            plain(false);
+            return;
+        }
+        compose_crt(S, n);
+        SDL_SetRenderTarget(renderer, target);
+        key.mask = display.mask;
+        crt_key = std::move(key);
+        crt_valid = true;
+    }
+
+    const uint8_t a = byte_of(opacity * 255.0);
+    SDL_SetTextureBlendMode(crt_tex, SDL_BLENDMODE_BLEND);
+    if (n.curvature <= 0.0) {
+        // Flat and without vignette: the composition as it is, one copy.
+        SDL_SetTextureAlphaMod(crt_tex, a);
+        SDL_RenderCopy(renderer, crt_tex, nullptr, &dr);
+        SDL_SetTextureAlphaMod(crt_tex, 255);
+        return;
+    }
+    if (caches && a == 255) {
+        if (!warp_ready || !(warp_dst == dst) || warp_curvature != n.curvature) {
+            warp_ready = make_warp(dst, n.curvature);
+            warp_current = false;
+        }
+        if (warp_ready && draw_warped(dst, !reuse)) return;
+    }
+    if (!caches || mesh.empty() || !(mesh_dst == dst) || mesh_curvature != n.curvature || mesh_opacity != opacity) {
+        crt_mesh(dst, n.curvature, opacity, mesh, mesh_indices);
+        mesh_dst = dst;
+        mesh_curvature = n.curvature;
+        mesh_opacity = opacity;
+    }
+    SDL_RenderGeometry(renderer, crt_tex, reinterpret_cast<const SDL_Vertex*>(mesh.data()),
+                       static_cast<int>(mesh.size()), mesh_indices.data(), static_cast<int>(mesh_indices.size()));
+}
+
+bool ScreenRenderer::make_warp(const ScreenRect& dst, double curvature) {
+    int ow = 0, oh = 0;
+    if (SDL_GetRendererOutputSize(renderer, &ow, &oh) != 0) return false;
+    // Texel positions are coded in 12 bits each; the rectangle must lie on
+    // the output, where the mesh is drawn.
+    if (dst.x < 0 || dst.y < 0 || dst.x + dst.w > ow || dst.y + dst.h > oh || dst.w > 4096 || dst.h > 4096)
+        return false;
+    std::vector<MeshVertex> verts;
+    std::vector<int> idx;
+    crt_mesh(dst, curvature, 1.0, verts, idx);
+    std::vector<MeshVertex> white = verts;
+    for (MeshVertex& v : white) v.r = v.g = v.b = 255;
+
+    const size_t n = size_t(dst.w) * dst.h;
+    std::vector<uint32_t> texels(n);
+    for (int y = 0; y < dst.h; ++y)
+        for (int x = 0; x < dst.w; ++x) texels[size_t(y) * dst.w + x] = 0xFF000000u | uint32_t(x) << 12 | uint32_t(y);
+    SDL_Texture* coords = make_static(renderer, texels, dst.w, dst.h);
+    std::fill(texels.begin(), texels.end(), 0xFFFFFFFFu);
+    SDL_Texture* blank = make_static(renderer, texels, dst.w, dst.h);
+    SDL_Texture* probe = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, ow, oh);
+    SDL_Texture* const target = SDL_GetRenderTarget(renderer);
+    bool ok = coords && blank && probe && SDL_SetRenderTarget(renderer, probe) == 0;
+    std::vector<uint32_t> got(n);
+    const SDL_Rect dr{dst.x, dst.y, dst.w, dst.h};
+    auto pass = [&](SDL_Texture* tex, const std::vector<MeshVertex>& v) {
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0);
+        SDL_RenderClear(renderer);
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+        SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+        return SDL_RenderGeometry(renderer, tex, reinterpret_cast<const SDL_Vertex*>(v.data()), static_cast<int>(v.size()),
+                                  idx.data(), static_cast<int>(idx.size())) == 0 &&
+               SDL_RenderReadPixels(renderer, &dr, SDL_PIXELFORMAT_ARGB8888, got.data(), dst.w * 4) == 0;
+    };
+    if (ok && (ok = pass(coords, white))) {
+        warp_map.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t c = got[i];
+            const uint32_t x = (c >> 12) & 0xFFF, y = c & 0xFFF;
+            warp_map[i] = (c >> 24) && x < uint32_t(dst.w) && y < uint32_t(dst.h) ? y * uint32_t(dst.w) + x + 1 : 0;
+        }
+    }
+    if (ok && (ok = pass(blank, verts))) {
+        warp_shade.resize(n);
+        for (size_t i = 0; i < n; ++i) warp_shade[i] = static_cast<uint8_t>(got[i] & 0xFF);
+    }
+    if (probe) SDL_SetRenderTarget(renderer, target);
+    destroy(coords);
+    destroy(blank);
+    destroy(probe);
+    if (ok) {
+        int tw = 0, th = 0;
+        if (warp_tex && (SDL_QueryTexture(warp_tex, nullptr, nullptr, &tw, &th) != 0 || tw != dst.w || th != dst.h))
+            destroy(warp_tex);
+        if (!warp_tex)
+            warp_tex = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, dst.w, dst.h);
+        if (warp_tex) SDL_SetTextureBlendMode(warp_tex, SDL_BLENDMODE_BLEND);
+        ok = warp_tex != nullptr;
+    }
+    warp_dst = dst;
+    warp_curvature = curvature;
+    return ok;
+}
+
+// The opaque curved picture through the warp: crt_tex read back, each pixel
+// fetched and shaded, the corners left transparent.
+bool ScreenRenderer::draw_warped(const ScreenRect& dst, bool recomposed) {
+    if (recomposed || !warp_current || warp_serial != crt_key.serial) {
+        warp_current = false;
+        const size_t n = size_t(crt_w) * crt_h;
+        if (crt_w != dst.w || crt_h != dst.h || warp_map.size() != n) return false;
+        warp_src.resize(n);
+        SDL_Texture* const target = SDL_GetRenderTarget(renderer);
+        if (SDL_SetRenderTarget(renderer, crt_tex) != 0) return false;
+        const bool read = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, warp_src.data(), crt_w * 4) == 0;
+        SDL_SetRenderTarget(renderer, target);
+        if (!read) return false;
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(warp_tex, nullptr, &pixels, &pitch) != 0) return false;
+        const uint32_t* map = warp_map.data();
+        const uint8_t* shade = warp_shade.data();
+        const uint32_t* src = warp_src.data();
+        for (int y = 0; y < dst.h; ++y) {
+            uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + size_t(y) * pitch);
+            const size_t base = size_t(y) * dst.w;
+            for (int x = 0; x < dst.w; ++x) {
+                const uint32_t m = map[base + x];
+                if (!m) {
+                    row[x] = 0;
+                    continue;
+                }
+                const uint32_t t = src[m - 1], c = shade[base + x];
+                if (c == 255) {
+                    row[x] = t | 0xFF000000u;
+                    continue;
+                }
+                const uint32_t r = ((t >> 16) & 0xFF) * c / 255, g = ((t >> 8) & 0xFF) * c / 255, b = (t & 0xFF) * c / 255;
+                row[x] = 0xFF000000u | r << 16 | g << 8 | b;
+            }
+        }
+        SDL_UnlockTexture(warp_tex);
+        warp_serial = crt_key.serial;
+        warp_current = true;
+    }
+    const SDL_Rect dr{dst.x, dst.y, dst.w, dst.h};
+    return SDL_RenderCopy(renderer, warp_tex, nullptr, &dr) == 0;
+}
+
+// Steps 6 to 9 of the CRT effect, on crt_tex as the render target: the
+// picture, its glow, the scanlines and the mask.
+void ScreenRenderer::compose_crt(SDL_Texture* S, const DisplayNumbers& n) {
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     SDL_SetTextureBlendMode(S, SDL_BLENDMODE_NONE);
@@ -210,15 +387,15 @@ void ScreenRenderer::draw(const ScreenRect& dst, double opacity) {
     }
 
     if (display.mask != "none" && n.mask_strength > 0.01) {
-        if (!mask_tex || mask_w != dst.w || mask_h != dst.h || mask_name_key != display.mask ||
+        if (!mask_tex || mask_w != crt_w || mask_h != crt_h || mask_name_key != display.mask ||
             mask_depth_key != n.mask_strength) {
             destroy(mask_tex);
-            mask_w = dst.w;
-            mask_h = dst.h;
+            mask_w = crt_w;
+            mask_h = crt_h;
             mask_name_key = display.mask;
             mask_depth_key = n.mask_strength;
-            mask_tex = make_static(renderer, mask_texels(dst.w, dst.h, display.mask, n.mask_strength),
-                                   dst.w, dst.h);
+            mask_tex = make_static(renderer, mask_texels(crt_w, crt_h, display.mask, n.mask_strength),
+                                   crt_w, crt_h);
             if (mask_tex) SDL_SetTextureBlendMode(mask_tex, SDL_BLENDMODE_MOD);
         }
         if (mask_tex) SDL_RenderCopy(renderer, mask_tex, nullptr, nullptr);
@@ -227,21 +404,6 @@ void ScreenRenderer::draw(const ScreenRect& dst, double opacity) {
         SDL_SetRenderDrawColor(renderer, c, c, c, 255);
         SDL_RenderFillRect(renderer, nullptr);
     }
-
-    SDL_SetRenderTarget(renderer, target);
-
-    std::vector<MeshVertex> mesh;
-    std::vector<int> idx;
-    crt_mesh(dst, n.curvature, opacity, mesh, idx);
-    std::vector<SDL_Vertex> verts(mesh.size());
-    for (size_t i = 0; i < mesh.size(); ++i) {
-        verts[i].position = SDL_FPoint{mesh[i].x, mesh[i].y};
-        verts[i].color = SDL_Color{mesh[i].r, mesh[i].g, mesh[i].b, mesh[i].a};
-        verts[i].tex_coord = SDL_FPoint{mesh[i].u, mesh[i].v};
-    }
-    SDL_SetTextureBlendMode(crt_tex, SDL_BLENDMODE_BLEND);
-    SDL_RenderGeometry(renderer, crt_tex, verts.data(), static_cast<int>(verts.size()), idx.data(),
-                       static_cast<int>(idx.size()));
 }
 
 }  // namespace vl

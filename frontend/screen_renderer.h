@@ -32,6 +32,7 @@ struct DisplaySettings {
     double zoom = 1.0;
     std::string border = "theme";  // "theme", "black", "image"
     std::string wallpaper;
+    bool operator==(const DisplaySettings&) const = default;
 };
 
 // The numbers of the display settings as the renderer uses them. They come
@@ -116,6 +117,44 @@ public:
     std::string wallpaper_key;
     double frame_aspect = 4.0 / 3.0;
     std::string wallpaper_error;  // why the last wallpaper was refused; empty when none
+    // Counts the uploaded pictures: what a cached drawing of one belongs to.
+    uint64_t picture_serial = 0;
+    // False draws every frame from scratch (the reference the caches are
+    // checked against): the CRT composition and mesh are made anew each time.
+    bool caches = true;
+    // What crt_tex holds; crt_valid false when nothing reusable.
+    struct CrtKey {
+        uint64_t serial = 0;
+        int32_t w = 0, h = 0;
+        const void* source = nullptr;
+        double glow = 0, scanlines = 0, mask_strength = 0;
+        int32_t src_lines = 0;
+        bool rotated = false;
+        bool linear = false;
+        std::string mask;
+        bool operator==(const CrtKey&) const = default;
+    };
+    CrtKey crt_key;
+    bool crt_valid = false;
+    // The curved mesh of the last draw and what it was made for.
+    std::vector<MeshVertex> mesh;
+    std::vector<int> mesh_indices;
+    ScreenRect mesh_dst;
+    double mesh_curvature = -1.0, mesh_opacity = -1.0;
+    // The curved mesh as SDL's software rasteriser draws it, for an opaque
+    // picture: per pixel of the rectangle, which texel of crt_tex lands there
+    // (index + 1, 0 where the mesh leaves the backdrop) and the vignette's
+    // shade. Made once per rectangle and curvature by drawing through the mesh
+    // itself, so warping with it gives the mesh's very pixels, far cheaper.
+    std::vector<uint32_t> warp_map;
+    std::vector<uint8_t> warp_shade;
+    std::vector<uint32_t> warp_src;  // crt_tex read back
+    SDL_Texture* warp_tex = nullptr;   // the warped picture, streaming
+    ScreenRect warp_dst;
+    double warp_curvature = -1.0;
+    bool warp_ready = false;       // warp_map and warp_shade fit warp_dst and warp_curvature
+    uint64_t warp_serial = 0;      // crt_key.serial that warp_tex shows
+    bool warp_current = false;
 
     ScreenRenderer() = default;
     ScreenRenderer(const ScreenRenderer&) = delete;
@@ -133,6 +172,11 @@ public:
     // The CPU half of upload_frame: turns the frame into `pixels` through the
     // table and sets the sizes; true when the texture size changed.
     bool convert_frame(const VideoFrame& frame, int native_rotation);
+
+private:
+    void compose_crt(SDL_Texture* S, const DisplayNumbers& n);
+    bool make_warp(const ScreenRect& dst, double curvature);
+    bool draw_warped(const ScreenRect& dst, bool recomposed);
 };
 
 }  // namespace vl

@@ -334,6 +334,12 @@ TEST_F(LoadedAdapterTest, StateContainerHeaderAndKey) {
     std::vector<uint8_t> after;
     ASSERT_TRUE(adapter.save_state(after));
     EXPECT_EQ(after, before);
+    // A buffer handed in again is reused: same storage, same bytes as a new one.
+    const uint8_t* at = after.data();
+    after.back() ^= 0xFF;
+    ASSERT_TRUE(adapter.save_state(after));
+    EXPECT_EQ(after.data(), at);
+    EXPECT_EQ(after, before);
     ASSERT_TRUE(adapter.load_state(s.data(), s.size()));
     EXPECT_EQ(adapter.coin_pulse[0], 3);
     EXPECT_TRUE(adapter.coin_prev[0]);

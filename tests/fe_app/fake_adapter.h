@@ -26,6 +26,7 @@ public:
     std::vector<std::vector<uint8_t>> inputs;  // per frame run
     std::vector<std::string> load_attempts;
     std::vector<uint32_t> pixels = std::vector<uint32_t>(320 * 240, 0);
+    bool textured = false;  // a picture with detail in every pixel, changing every frame
     int audio_left = 0;
 
     FakeAdapter() {
@@ -80,7 +81,14 @@ public:
         audio_left = 735;
     }
     vl::VideoFrame video() override {
-        for (auto& p : pixels) p = counter * 0x010203u;
+        if (textured) {
+            for (size_t i = 0; i < pixels.size(); ++i) {
+                uint32_t h = static_cast<uint32_t>(i) * 2654435761u + counter * 40503u;
+                pixels[i] = (h ^ (h >> 13)) & 0xFFFFFFu;
+            }
+        } else {
+            for (auto& p : pixels) p = counter * 0x010203u;
+        }
         vl::VideoFrame f;
         f.pixels = pixels.data();
         f.width = 320;

@@ -324,7 +324,7 @@ TEST_F(RewindTest, BudgetEvictsOldestFirst) {
         game.counter = f;
         saves.rewind_capture(game, f);
         size_t sum = 0;
-        for (const auto& b : saves.ring) sum += b.size();
+        for (const auto& b : saves.ring) sum += vl::rewind_entry_cost(b);
         EXPECT_EQ(saves.ring_bytes, sum);
         EXPECT_LE(saves.ring_bytes, saves.rewind_budget);
     }
@@ -340,6 +340,60 @@ TEST_F(RewindTest, BudgetEvictsOldestFirst) {
     }
     EXPECT_FALSE(saves.rewind_step(game));
     EXPECT_EQ(saves.ring_bytes, 0u);
+}
+
+// A state like the game's: large, but mostly zeros, so it compresses to a
+// small part of its size (and of the compression bound).
+TEST_F(RewindTest, RingHoldsNoMoreMemoryThanItsBudget) {
+    game.filler.assign(300000, 0);
+    for (size_t i = 0; i < 3000; ++i) game.filler[i * 97] = static_cast<uint8_t>(i * 31 + 7);
+    saves.rewind_interval = 1;
+    saves.rewind_budget = 64 * 1024;
+    size_t scratch_cap = 0, packed_cap = 0;
+    const uint8_t* scratch_at = nullptr;
+    for (uint32_t f = 1; f <= 200; ++f) {
+        game.counter = f;
+        game.filler[f % 1000] ^= 0x5A;  // every state differs a little
+        saves.rewind_capture(game, f);
+        if (f == 1) {
+            scratch_cap = saves.scratch.capacity();
+            packed_cap = saves.packed.capacity();
+            scratch_at = saves.scratch.data();
+        }
+    }
+    ASSERT_GT(saves.ring.size(), 3u);
+    size_t held = 0, cost = 0;
+    for (const auto& b : saves.ring) {
+        EXPECT_EQ(b.capacity(), b.size());  // nothing reserved beyond the compressed bytes
+        EXPECT_LT(b.size(), 20000u);
+        held += b.capacity();
+        cost += vl::rewind_entry_cost(b);
+    }
+    EXPECT_EQ(saves.ring_bytes, cost);
+    EXPECT_LE(cost, saves.rewind_budget);
+    EXPECT_LE(held + saves.ring.size() * sizeof(std::vector<uint8_t>), saves.rewind_budget);
+    // The state and compression buffers are reused, not grown or replaced.
+    EXPECT_EQ(saves.scratch.capacity(), scratch_cap);
+    EXPECT_EQ(saves.scratch.data(), scratch_at);
+    EXPECT_EQ(saves.packed.capacity(), packed_cap);
+    EXPECT_LT(packed_cap, 2 * game.filler.size());
+
+    // The newest snapshot still restores the state it was taken from.
+    ASSERT_TRUE(saves.rewind_step(game));
+    EXPECT_EQ(game.counter, 200u);
+    EXPECT_EQ(game.filler.size(), 300000u);
+}
+
+TEST(RewindEntryCost, CountsTheAllocatorsRoundingAndTheRecord) {
+    struct Case { size_t cap; size_t cost; };
+    const size_t rec = sizeof(std::vector<uint8_t>);
+    const Case cases[] = {{1, 16 + 16 + rec}, {16, 16 + 16 + rec}, {17, 32 + 16 + rec}, {9000, 9008 + 16 + rec}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> v;
+        v.reserve(c.cap);
+        ASSERT_EQ(v.capacity(), c.cap);
+        EXPECT_EQ(vl::rewind_entry_cost(v), c.cost) << c.cap;
+    }
 }
 
 TEST_F(RewindTest, SnapshotLargerThanBudgetDoesNotStay) {

@@ -3,6 +3,7 @@
 // machine left exactly as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -154,6 +155,22 @@ TEST_F(StateStreamTest, NextSpritePassClearsALoadedSpriteBuffer) {
     std::memset(video_sprite_ram, 0, sizeof video_sprite_ram);
     sprites_draw();
     for (int i = 0; i < VIDEO_WIDTH * VIDEO_HEIGHT; i++) ASSERT_EQ(video_sprite_buffer[i], 0) << i;
+}
+
+// Saving into the caller's buffer gives the same stream, and never writes
+// past a buffer that is too short.
+TEST_F(StateStreamTest, SavingIntoABufferMatchesTheAllocatingSave) {
+    const std::vector<uint8_t> a = save();
+    ASSERT_EQ(core_state_size(), a.size());
+    struct Case { uint64_t cap; uint64_t result; };
+    const Case cases[] = {{a.size() + 5, a.size()}, {a.size(), a.size()}, {a.size() - 1, 0}, {3, 0}, {0, 0}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> buf(a.size() + 8, 0xEE);
+        EXPECT_EQ(core_save_state_to(buf.data(), c.cap), c.result) << c.cap;
+        for (size_t i = c.cap; i < buf.size(); i++) ASSERT_EQ(buf[i], 0xEE) << c.cap << " at " << i;
+        if (c.result) EXPECT_TRUE(std::equal(a.begin(), a.end(), buf.begin())) << c.cap;
+    }
+    EXPECT_EQ(core_save_state_to(nullptr, a.size()), 0u);
 }
 
 TEST_F(StateStreamTest, AudioRingIsEmptyAfterALoad) {
