@@ -82,10 +82,12 @@ bool ends_block(uint32_t op) {
 bool decode(const uint8_t* rom, uint32_t addr, const TranslateOptions& opt, Insn& in) {
     if ((addr & 1) || addr + 2 > TR_ROM_END) return false;
     const uint32_t op = rom16(rom, addr);
-    if (!dasm_is_valid_instruction(op, CPU68K_68000)) return false;
+    // ILLEGAL, line A and line F are instructions whose trap the interpreter takes.
+    const bool trap_word = op == 0x4AFC || (op & 0xF000) == 0xA000 || (op & 0xF000) == 0xF000;
+    if (!trap_word && !dasm_is_valid_instruction(op, CPU68K_68000)) return false;
     char text[128] = "";
     const uint32_t len = dasm_disassemble_raw(text, sizeof text, addr, rom + addr, TR_ROM_END - addr, CPU68K_68000);
-    if (len < 2 || len > 10 || addr + len > TR_ROM_END) return false;
+    if (!trap_word && (len < 2 || len > 10 || addr + len > TR_ROM_END)) return false;
     in = Insn{};
     in.addr = addr;
     in.op = op;
@@ -341,8 +343,13 @@ struct EaGen {
     }
     // Value of a source operand, zero-extended.
     bool read(int mode, int reg, int sz, std::string& out) {
-        if (mode == 0) { out = "(cpu68k.d[" + std::to_string(reg) + "] & " + mask(sz) + ")"; return true; }
-        if (mode == 1) { out = "(cpu68k.a[" + std::to_string(reg) + "] & " + mask(sz) + ")"; return true; }
+        // Registers are read now: a destination's register step comes later (MOVE.W A3,-(A3)).
+        if (mode == 0 || mode == 1) {
+            out = var("v");
+            s += "const uint32_t " + out + " = cpu68k." + (mode == 0 ? "d[" : "a[") + std::to_string(reg) + "] & " +
+                 mask(sz) + "; ";
+            return true;
+        }
         if (mode == 7 && reg == 4) {
             uint32_t v = word();
             if (sz == 1) v &= 0xFF;
