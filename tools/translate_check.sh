@@ -23,7 +23,7 @@ if [ ! -x "$translator" ]; then
     echo "translate_check: $translator is not built" >&2
     exit 2
 fi
-for lib in core/libcore.a m68k/libm68k.a; do
+for lib in core/libcore.a m68k/libm68k.a tools/lockstep/libzb_lockstep.a; do
     if [ ! -f "$build/$lib" ]; then
         echo "translate_check: $build/$lib is not built" >&2
         exit 2
@@ -42,12 +42,13 @@ fi
 
 cxx=${CXX:-c++}
 flags="-std=c++20 -O1 -w -I$root/core -I$root/m68k -I$build/m68k/gen -I$root/translated -I$root -I$root/tools/lockstep"
-# Generated pages first, three at a time, then the runner.
-ls "$tmp"/gen/*.cpp "$root"/tools/lockstep/lockstep.cpp "$root"/tools/lockstep/main.cpp |
+# The generated pages, three at a time; the runner itself is built already.
+ls "$tmp"/gen/*.cpp |
     xargs -P 3 -I{} sh -c 'f={}; o="'"$tmp"'/obj/$(echo "$f" | tr / _).o"; exec '"$cxx $flags"' -c "$f" -o "$o"' ||
     { echo "translate_check: the runner did not compile" >&2; exit 2; }
 # shellcheck disable=SC2046
-$cxx -o "$tmp/lockstep" "$tmp"/obj/*.o "$build/core/libcore.a" "$build/m68k/libm68k.a" "$build/core/libcore.a" \
+$cxx -o "$tmp/lockstep" "$tmp"/obj/*.o "$build/tools/lockstep/libzb_lockstep.a" "$build/core/libcore.a" \
+    "$build/m68k/libm68k.a" "$build/core/libcore.a" \
     $(pkg-config --libs libzip) -lz ||
     { echo "translate_check: the runner did not link" >&2; exit 2; }
 status=0
