@@ -4,6 +4,8 @@
 # the same pseudo-random inputs, comparing registers, memories, the cycle
 # count and every bus access.
 #   tools/translate_check.sh SET [FRAMES] [SEED]
+# SEED 0 plays a scripted session: 1,500 frames of attract mode, then coins,
+# starts, movement and buttons.
 # Uses zb_translate and the libraries already built in ${BUILD_DIR:-build}.
 # ZB_INJECT_FAULT=cycle|flag|order plants a fault in the generated code.
 # Exit: 0 equal, 1 divergence, 2 could not run.
