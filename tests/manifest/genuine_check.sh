@@ -9,11 +9,13 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 set_path="$1"
 frames="${2:-3000}"
 seed="${3:-1}"
-manifest="$root/translated/zanthera_manifest.json"
-expected_native=34634
-expected_interp=120
+# The game's figures; ZB_EXPECT_NATIVE, ZB_EXPECT_INTERP and ZB_MANIFEST
+# stand in others (the board test set in CI).
+manifest="${ZB_MANIFEST:-$root/translated/zanthera_manifest.json}"
+expected_native="${ZB_EXPECT_NATIVE:-34634}"
+expected_interp="${ZB_EXPECT_INTERP:-120}"
 
-log="$(bash "$root/tools/translate_check.sh" "$set_path" "$frames" "$seed" 2>&1)"
+log="$(ZB_MANIFEST="$manifest" sh "$root/tools/translate_check.sh" "$set_path" "$frames" "$seed" 2>&1)"
 rc=$?
 printf '%s\n' "$log" | tail -n 5
 if [ $rc -ne 0 ]; then
@@ -33,8 +35,13 @@ added="$(python3 -c 'import json,sys; print(sum(len(p.get("added_entries", [])) 
 
 status=0
 if [ "$interp" -ne "$expected_interp" ]; then
-  echo "FAIL: $interp instructions via interpreter, expected $expected_interp: the translator leaves" \
-       "$((interp - expected_interp)) instructions to the interpreter beyond the manifest's list"
+  if [ "$interp" -gt "$expected_interp" ]; then
+    echo "FAIL: $interp instructions via interpreter, expected $expected_interp: the translator leaves" \
+         "$((interp - expected_interp)) more to the interpreter than the manifest lists"
+  else
+    echo "FAIL: $interp instructions via interpreter, expected $expected_interp: the manifest lists" \
+         "$((expected_interp - interp)) more than reach the interpreter on the translator's paths"
+  fi
   status=1
 fi
 if [ "$native" -eq "$expected_native" ]; then
