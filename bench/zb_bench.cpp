@@ -2,7 +2,7 @@
 // loop and prints one JSON line (frames per second, the ratio to the
 // board's 57.55 frames per second, peak memory).
 //
-//   zb_bench <romset> [--frames N] [--mode interpreter|recompiled] [--no-input] [--empty-table]
+//   zb_bench <romset> [--frames N] [--mode interpreter|recompiled] [--no-input]
 #include <sys/resource.h>
 
 #include <chrono>
@@ -13,14 +13,13 @@
 
 #include "board.h"
 #include "core.h"
-#include "translated.h"
 
 namespace {
 
 constexpr double BOARD_FPS = double(CORE_CPU_CLOCK_HZ) / double(CORE_CYCLES_PER_FRAME);
 
 int usage() {
-    std::fprintf(stderr, "usage: zb_bench <romset> [--frames N] [--mode interpreter|recompiled] [--no-input] [--empty-table]\n");
+    std::fprintf(stderr, "usage: zb_bench <romset> [--frames N] [--mode interpreter|recompiled] [--no-input]\n");
     return 2;
 }
 
@@ -46,7 +45,6 @@ int main(int argc, char** argv) {
     long frames = 3000;
     int mode = 1;
     bool input = true;
-    bool empty_table = false;
     for (int i = 1; i < argc; i++) {
         if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) {
             frames = std::strtol(argv[++i], nullptr, 10);
@@ -61,8 +59,6 @@ int main(int argc, char** argv) {
                 return usage();
         } else if (!std::strcmp(argv[i], "--no-input")) {
             input = false;
-        } else if (!std::strcmp(argv[i], "--empty-table")) {
-            empty_table = true;
         } else if (argv[i][0] != '-' && !path) {
             path = argv[i];
         } else {
@@ -74,9 +70,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zb_bench: %s: %s\n", path, core_last_error());
         return 1;
     }
-    // Loading selected the program's translated pages; this runs without them.
-    if (empty_table)
-        for (PageFn& f : page_table) f = nullptr;
     core_reset();
 
     int32_t audio[4096];
@@ -93,9 +86,9 @@ int main(int argc, char** argv) {
     getrusage(RUSAGE_SELF, &usage);
     const double fps = double(frames) / seconds;
     std::printf(
-        "{\"romset\":\"%s\",\"mode\":\"%s\",\"table\":\"%s\",\"frames\":%ld,\"seconds\":%.4f,\"fps\":%.1f,\"realtime\":%.2f,"
+        "{\"romset\":\"%s\",\"mode\":\"%s\",\"frames\":%ld,\"seconds\":%.4f,\"fps\":%.1f,\"realtime\":%.2f,"
         "\"peak_rss_kb\":%ld,\"state_hash\":\"%08x\"}\n",
-        path, mode ? "interpreter" : "recompiled", translated_active() && !empty_table ? translated_active()->name : "empty", frames, seconds, fps, fps / BOARD_FPS, long(usage.ru_maxrss),
+        path, mode ? "interpreter" : "recompiled", frames, seconds, fps, fps / BOARD_FPS, long(usage.ru_maxrss),
         core_state_hash());
     return 0;
 }

@@ -21,7 +21,7 @@
 	/* 48 on: the routines, as seeds for the translator */
 	.long	R_FLAGS, R_MULU, R_POLL, R_ACK, R_JSR_A7, R_RUNOFF, R_BCC_NEXT, R_TAIL
 	.long	R_CALL, R_DIV, R_RTS, R_ROMWRITE, R_BSR, R_TABLE, R_ODD, R_MOVEM
-	.long	R_DBF, R_SHIFT, R_TRAP, R_BCCW, R_LINEF, R_LATER
+	.long	R_DBF, R_SHIFT, R_TRAP, R_BCCW, R_LINEF, R_LATER, R_SELF
 
 	.org	R_RESET
 	move.w	#0x2700,%sr
@@ -171,6 +171,13 @@ R_POLL_HEAD = .
 	.org	R_LATER
 	addq.w	#1,%d0
 	.word	0x4e7a, 0x0801
+	rts
+
+	/* A register stored through itself: the value is taken before the step. */
+	.org	R_SELF
+	move.w	%a3,-(%a3)
+	move.l	%a2,-(%a2)
+	move.l	%a1,(%a1)+
 	rts
 
 	/* Word branches both ways. */

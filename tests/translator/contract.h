@@ -21,7 +21,8 @@
 #define R_DBF 0x0006e0
 #define R_SHIFT 0x000700
 #define R_TRAP 0x000720
-#define R_BCCW 0x0007a0
+#define R_SELF 0x0007a0
+#define R_BCCW 0x0007c0
 #define R_LINEF 0x000760
 #define R_LATER 0x000780
 #define R_RUNOFF 0x001ffa

@@ -296,6 +296,7 @@ TEST_F(Contract, CallsReturnsJumpsAndLoops) {
         {"dbf from 0xffff..", R_DBF, [] { cpu68k.d[0] = 0xABCD0002; }, RET | FLAG},
         {"movem both ways", R_MOVEM, [] { for (int i = 0; i < 7; i++) cpu68k.d[i] = cpu68k.a[i] = 0x11111111u * i; }, RET | FLAG},
         {"shifts", R_SHIFT, [] { cpu68k.d[0] = 0x8123; cpu68k.d[1] = 33; cpu68k.d[2] = 0xF0F0F0F0; cpu68k.d[3] = 0x81; }, RET | FLAG},
+        {"registers stored through themselves", R_SELF, [] { cpu68k.a[1] = 0x100200; cpu68k.a[2] = 0x100300; cpu68k.a[3] = 0x100400; cpu68k.a[4] = 0x100500; }, RET | FLAG},
         {"bne.w taken", R_BCCW, [] { cpu68k.d[0] = 1; }, RET | FLAG},
         {"bne.w not taken", R_BCCW, [] { cpu68k.d[0] = 1; cpu68k.d[1] = 1; }, RET | FLAG},
     };
@@ -309,6 +310,11 @@ TEST_F(Contract, CallsReturnsJumpsAndLoops) {
     cpu68k.d[0] = 1;
     run_both(R_BCCW);
     EXPECT_EQ(cpu68k.d[2], 2u);
+    SetUp();
+    cpu68k.a[3] = 0x100400;
+    run_both(R_SELF);
+    EXPECT_EQ(core_work_ram[0x3FE], 0x04);  // A3 before its decrement
+    EXPECT_EQ(core_work_ram[0x3FF], 0x00);
 }
 
 TEST_F(Contract, MemoryAccessesFollowTheAccessorLogic) {

@@ -82,10 +82,12 @@ bool ends_block(uint32_t op) {
 bool decode(const uint8_t* rom, uint32_t addr, const TranslateOptions& opt, Insn& in) {
     if ((addr & 1) || addr + 2 > TR_ROM_END) return false;
     const uint32_t op = rom16(rom, addr);
-    if (!dasm_is_valid_instruction(op, CPU68K_68000)) return false;
+    // ILLEGAL, line A and line F are instructions whose trap the interpreter takes.
+    const bool trap_word = op == 0x4AFC || (op & 0xF000) == 0xA000 || (op & 0xF000) == 0xF000;
+    if (!trap_word && !dasm_is_valid_instruction(op, CPU68K_68000)) return false;
     char text[128] = "";
     const uint32_t len = dasm_disassemble_raw(text, sizeof text, addr, rom + addr, TR_ROM_END - addr, CPU68K_68000);
-    if (len < 2 || len > 10 || addr + len > TR_ROM_END) return false;
+    if (!trap_word && (len < 2 || len > 10 || addr + len > TR_ROM_END)) return false;
     in = Insn{};
     in.addr = addr;
     in.op = op;
@@ -291,6 +293,12 @@ struct EaGen {
     uint32_t ext;  // address of the next extension word
     std::string s; // statements so far
     int tmp = 0;
+    bool bus = false;  // an access may reach the bus (address not a constant in work RAM)
+
+    std::string constant(uint32_t a, int sz) {
+        if ((a & 0xFF0000) != 0x100000 || (sz == 4 && (a & 0xFFFF) > 0xFFFC)) bus = true;
+        return hexu(a);
+    }
 
     std::string var(const char* p) { return std::string(p) + std::to_string(tmp++); }
     static const char* sz_t(int sz) { return sz == 1 ? "1" : sz == 2 ? "2" : "4"; }
@@ -316,6 +324,7 @@ struct EaGen {
         const int step = (sz == 1 && reg == 7) ? 2 : sz;
         const std::string an = "cpu68k.a[" + std::to_string(reg) + "]";
         out = var("a");
+        if (mode != 7 || reg == 3) bus = true;
         switch (mode) {
         case 2: s += "const uint32_t " + out + " = " + an + "; "; return true;
         case 3: s += "const uint32_t " + out + " = " + an + "; " + an + " = " + out + " + " + std::to_string(step) + "u; "; return true;
@@ -324,9 +333,9 @@ struct EaGen {
         case 6: { const uint32_t w = word(); s += "const uint32_t " + out + " = " + an + " + " + index_expr(w) + "; "; return true; }
         case 7:
             switch (reg) {
-            case 0: out = hexu(sext16(word())); return true;
-            case 1: { const uint32_t hi = word(); out = hexu((hi << 16) | word()); return true; }
-            case 2: { const uint32_t base = ext; out = hexu(base + sext16(word())); return true; }
+            case 0: out = constant(sext16(word()), sz); return true;
+            case 1: { const uint32_t hi = word(); out = constant((hi << 16) | word(), sz); return true; }
+            case 2: { const uint32_t base = ext; out = constant(base + sext16(word()), sz); return true; }
             case 3: { const uint32_t base = ext; const uint32_t w = word(); s += "const uint32_t " + out + " = " + hexu(base) + " + " + index_expr(w) + "; "; return true; }
             }
         }
@@ -334,8 +343,13 @@ struct EaGen {
     }
     // Value of a source operand, zero-extended.
     bool read(int mode, int reg, int sz, std::string& out) {
-        if (mode == 0) { out = "(cpu68k.d[" + std::to_string(reg) + "] & " + mask(sz) + ")"; return true; }
-        if (mode == 1) { out = "(cpu68k.a[" + std::to_string(reg) + "] & " + mask(sz) + ")"; return true; }
+        // Registers are read now: a destination's register step comes later (MOVE.W A3,-(A3)).
+        if (mode == 0 || mode == 1) {
+            out = var("v");
+            s += "const uint32_t " + out + " = cpu68k." + (mode == 0 ? "d[" : "a[") + std::to_string(reg) + "] & " +
+                 mask(sz) + "; ";
+            return true;
+        }
         if (mode == 7 && reg == 4) {
             uint32_t v = word();
             if (sz == 1) v &= 0xFF;
@@ -357,11 +371,42 @@ struct EaGen {
 bool data_alterable_mem(int mode, int reg) { return mode >= 2 && (mode < 7 || reg <= 1); }
 
 // Statements for the instruction, without its cycles; false leaves it to the handler.
-bool fast_form(const uint8_t* rom, const Insn& in, std::string& out) {
+// Instructions that change no condition code in the native forms below.
+bool flag_transparent(const Insn& in) {
+    const uint32_t op = in.op;
+    const std::string& n = in.handler;
+    return starts(n, "lea_") || starts(n, "pea_") || starts(n, "movea_") || starts(n, "adda_") || starts(n, "suba_") ||
+           ((starts(n, "addq_") || starts(n, "subq_")) && ((op >> 3) & 7) == 1);
+}
+
+bool fast_form(const uint8_t* rom, const Insn& in, std::string& out, bool flags_dead = false, bool* may_bus = nullptr);
+
+// Whether N, Z, V and C as left by the instruction at addr are overwritten
+// on its only way on before anything reads them (X is always stored).
+bool flags_dead_after(const uint8_t* rom, const Translation& t, const Insn& in) {
+    uint32_t p = in.addr + in.len;
+    for (int k = 0; k < 8; k++) {
+        auto it = t.insns.find(p);
+        if (it == t.insns.end() || page_of(p) != page_of(in.addr)) return false;
+        const Insn& x = it->second;
+        std::string dummy;
+        if (x.kind == InsnKind::Moveq) return true;
+        if (x.kind != InsnKind::Handler || !fast_form(rom, x, dummy)) return false;
+        if (!flag_transparent(x)) return true;
+        p += x.len;
+    }
+    return false;
+}
+
+bool fast_form(const uint8_t* rom, const Insn& in, std::string& out, bool flags_dead, bool* may_bus) {
     const uint32_t op = in.op;
     const int smode = (op >> 3) & 7, sreg = op & 7;
     const int x = (op >> 9) & 7;
     EaGen g{rom, in.addr + 2, "", 0};
+    // N and Z from a result, V and C cleared: nothing when they are dead.
+    auto lflags = [&](const std::string& T, const std::string& r) {
+        return flags_dead ? std::string() : "m68k::set_logic<" + T + ">(" + r + "); ";
+    };
     auto D = [](int r) { return "cpu68k.d[" + std::to_string(r) + "]"; };
     auto A = [](int r) { return "cpu68k.a[" + std::to_string(r) + "]"; };
     const std::string& n = in.handler;
@@ -379,14 +424,16 @@ bool fast_form(const uint8_t* rom, const Insn& in, std::string& out) {
             if (dmode == 0) g.s += std::string("m68k::write_dn<") + EaGen::sz_t(sz) + ">(" + std::to_string(dreg) + ", " + v + "); ";
             else if (sz == 4 && dmode == 4) {
                 // A long pushed through -(An) goes out low word first.
+                g.bus = true;
                 g.s += A(dreg) + " -= 4u; zbt::wr<2>(" + A(dreg) + " + 2u, " + v + "); zbt::wr<2>(" + A(dreg) + ", " + v + " >> 16); ";
             } else {
                 if (!g.addr(dmode, dreg, sz, a)) return false;
                 g.write_mem(sz, a, v);
             }
-            g.s += std::string("m68k::set_logic<") + EaGen::sz_t(sz) + ">(" + v + "); ";
+            g.s += lflags(EaGen::sz_t(sz), v);
         }
         out = g.s;
+        if (may_bus) *may_bus = g.bus;
         return true;
     }
     const uint32_t line = op >> 12;
@@ -406,6 +453,7 @@ bool fast_form(const uint8_t* rom, const Insn& in, std::string& out) {
             else if (line == 0x9) g.s += A(x) + " -= " + sv + "; ";
             else g.s += "m68k::do_cmp<4>(" + sv + ", " + A(x) + "); ";
             out = g.s;
+        if (may_bus) *may_bus = g.bus;
             return true;
         }
         const int sz = sz_of(opmode & 3);
@@ -417,7 +465,7 @@ bool fast_form(const uint8_t* rom, const Insn& in, std::string& out) {
             if (logic) {
                 const std::string r = g.var("r");
                 g.s += "const uint32_t " + r + " = (" + D(x) + lop + v + ") & " + M + "; m68k::write_dn<" + T + ">(" +
-                       std::to_string(x) + ", " + r + "); m68k::set_logic<" + T + ">(" + r + "); ";
+                       std::to_string(x) + ", " + r + "); " + lflags(T, r);
             } else if (line == 0xB) {
                 g.s += "m68k::do_cmp<" + T + ">(" + v + ", " + D(x) + " & " + M + "); ";
             } else {
@@ -425,6 +473,7 @@ bool fast_form(const uint8_t* rom, const Insn& in, std::string& out) {
                        D(x) + " & " + M + ")); ";
             }
             out = g.s;
+        if (may_bus) *may_bus = g.bus;
             return true;
         }
         // Dn,<ea>
@@ -434,9 +483,10 @@ bool fast_form(const uint8_t* rom, const Insn& in, std::string& out) {
         const std::string sv = logic ? D(x) : "(" + D(x) + " & " + M + ")";
         const std::string r = g.var("r");
         if (smode == 0) {
-            g.s += "const uint32_t " + r + " = (" + D(sreg) + lop + sv + ") & " + M + "; m68k::set_logic<" + T + ">(" + r +
-                   "); m68k::write_dn<" + T + ">(" + std::to_string(sreg) + ", " + r + "); ";
+            g.s += "const uint32_t " + r + " = (" + D(sreg) + lop + sv + ") & " + M + "; " + lflags(T, r) +
+                   "m68k::write_dn<" + T + ">(" + std::to_string(sreg) + ", " + r + "); ";
             out = g.s;
+        if (may_bus) *may_bus = g.bus;
             return true;
         }
         if (!data_alterable_mem(smode, sreg)) return false;
@@ -446,12 +496,13 @@ bool fast_form(const uint8_t* rom, const Insn& in, std::string& out) {
         const std::string d = g.var("d");
         g.s += "const uint32_t " + d + " = zbt::rd<" + T + ">(" + a + "); ";
         if (logic) {
-            g.s += "const uint32_t " + r + " = (" + d + lop + s0 + ") & " + M + "; m68k::set_logic<" + T + ">(" + r + "); ";
+            g.s += "const uint32_t " + r + " = (" + d + lop + s0 + ") & " + M + "; " + lflags(T, r);
         } else {
             g.s += "const uint32_t " + r + " = m68k::do_" + mn + "<" + T + ">(" + s0 + ", " + d + "); ";
         }
         g.write_mem(sz, a, r);
         out = g.s;
+        if (may_bus) *may_bus = g.bus;
         return true;
     }
     // ADDQ, SUBQ
@@ -472,6 +523,7 @@ bool fast_form(const uint8_t* rom, const Insn& in, std::string& out) {
             g.write_mem(sz, a, "m68k::do_" + std::string(sub ? "sub" : "add") + "<" + T + ">(" + std::to_string(q) + "u, " + d + ")");
         }
         out = g.s;
+        if (may_bus) *may_bus = g.bus;
         return true;
     }
     // ORI, ANDI, SUBI, ADDI, EORI, CMPI to Dn or memory
@@ -492,9 +544,9 @@ bool fast_form(const uint8_t* rom, const Insn& in, std::string& out) {
         }
         const std::string r = g.var("r");
         switch (kind) {
-        case 0: g.s += "const uint32_t " + r + " = " + d + " | " + imm + "; m68k::set_logic<" + T + ">(" + r + "); "; break;
-        case 1: g.s += "const uint32_t " + r + " = " + d + " & " + imm + "; m68k::set_logic<" + T + ">(" + r + "); "; break;
-        case 5: g.s += "const uint32_t " + r + " = " + d + " ^ " + imm + "; m68k::set_logic<" + T + ">(" + r + "); "; break;
+        case 0: g.s += "const uint32_t " + r + " = " + d + " | " + imm + "; " + lflags(T, r); break;
+        case 1: g.s += "const uint32_t " + r + " = " + d + " & " + imm + "; " + lflags(T, r); break;
+        case 5: g.s += "const uint32_t " + r + " = " + d + " ^ " + imm + "; " + lflags(T, r); break;
         case 2: g.s += "const uint32_t " + r + " = m68k::do_sub<" + T + ">(" + imm + ", " + d + "); "; break;
         case 3: g.s += "const uint32_t " + r + " = m68k::do_add<" + T + ">(" + imm + ", " + d + "); "; break;
         case 6: g.s += "m68k::do_cmp<" + T + ">(" + imm + ", " + d + "); "; break;
@@ -505,6 +557,7 @@ bool fast_form(const uint8_t* rom, const Insn& in, std::string& out) {
             else g.write_mem(sz, a, r);
         }
         out = g.s;
+        if (may_bus) *may_bus = g.bus;
         return true;
     }
     // TST, CLR, NOT, NEG
@@ -514,14 +567,14 @@ bool fast_form(const uint8_t* rom, const Insn& in, std::string& out) {
         const std::string T = EaGen::sz_t(sz), M = EaGen::mask(sz);
         if (starts(n, "tst_")) {
             if (!g.read(smode, sreg, sz, v)) return false;
-            g.s += "m68k::set_logic<" + T + ">(" + v + "); ";
+            g.s += lflags(T, v);
         } else if (starts(n, "clr_")) {
             if (smode == 0) g.s += "m68k::write_dn<" + T + ">(" + std::to_string(sreg) + ", 0u); ";
             else {
                 if (!data_alterable_mem(smode, sreg) || !g.addr(smode, sreg, sz, a)) return false;
                 g.write_mem(sz, a, "0u");
             }
-            g.s += "cpu68k.n = cpu68k.not_z = cpu68k.v = cpu68k.c = 0; ";
+            if (!flags_dead) g.s += "cpu68k.n = cpu68k.not_z = cpu68k.v = cpu68k.c = 0; ";
         } else {
             const bool neg = starts(n, "neg_");
             std::string d;
@@ -533,11 +586,12 @@ bool fast_form(const uint8_t* rom, const Insn& in, std::string& out) {
             }
             const std::string r = g.var("r");
             if (neg) g.s += "const uint32_t " + r + " = 0u - " + d + "; m68k::set_sub<" + T + ">(" + d + ", 0u, " + r + "); ";
-            else g.s += "const uint32_t " + r + " = ~" + d + " & " + M + "; m68k::set_logic<" + T + ">(" + r + "); ";
+            else g.s += "const uint32_t " + r + " = ~" + d + " & " + M + "; " + lflags(T, r);
             if (smode == 0) g.s += "m68k::write_dn<" + T + ">(" + std::to_string(sreg) + ", " + r + "); ";
             else g.write_mem(sz, a, r);
         }
         out = g.s;
+        if (may_bus) *may_bus = g.bus;
         return true;
     }
     // LEA, PEA
@@ -545,16 +599,20 @@ bool fast_form(const uint8_t* rom, const Insn& in, std::string& out) {
         if (!g.addr(smode, sreg, 4, a)) return false;
         g.s += A(x) + " = " + a + "; ";
         out = g.s;
+        if (may_bus) *may_bus = g.bus;
         return true;
     }
     if ((op & 0xFFC0) == 0x4840 && smode >= 2 && starts(n, "pea_")) {
         if (!g.addr(smode, sreg, 4, a)) return false;
         const std::string t = g.var("p");
+        g.bus = true;
         g.s += "const uint32_t " + t + " = " + a + "; cpu68k.a[7] -= 4u; zbt::wr<4>(cpu68k.a[7], " + t + "); ";
         out = g.s;
+        if (may_bus) *may_bus = g.bus;
         return true;
     }
-    // EXT, SWAP
+    // EXT, SWAP: registers only.
+    if (may_bus) *may_bus = false;
     if ((op & 0xFFF8) == 0x4880 && starts(n, "ext_w")) {
         out = "{ const uint32_t v = m68k::sext<1>(" + D(sreg) + ") & 0xffffu; m68k::write_dn<2>(" + std::to_string(sreg) +
               ", v); m68k::set_logic<2>(v); } ";
@@ -629,64 +687,89 @@ struct PageWriter {
         return s;
     }
 
+    // Cycles of earlier register-only instructions not yet added to
+    // core_cycles; added before anything that can call out of the page, before
+    // every label and every block end.
+    int pending = 0;
+    std::string flush() {
+        if (!pending) return "";
+        const std::string r = "core_cycles += " + std::to_string(pending) + "; ";
+        pending = 0;
+        return r;
+    }
+
     void emit(const Insn& in, uint32_t emitted_next) {
         const uint32_t next = in.addr + in.len;
         const int fault_cycle = in.addr == fault_cycle_at ? 1 : 0;
         std::string code;
         char b[512];
+        if (labels_needed.count(in.addr) && pending) body << "    " << flush() << "\n";
         switch (in.kind) {
-        case InsnKind::Handler:
-            if (!fault_order_at.count(in.addr) && fast_form(rom, in, code)) {
-                std::snprintf(b, sizeof b, "core_cycles += %d;", base(in) + fault_cycle);
-                code = "{ " + code + b + " }";
+        case InsnKind::Handler: {
+            const bool dead = in.addr != fault_flag_at && flags_dead_after(rom, t, in);
+            bool bus = true;
+            if (!fault_order_at.count(in.addr) && fast_form(rom, in, code, dead, &bus)) {
+                // Memory may reach the bus: the clock must hold every earlier instruction.
+                if (bus) code = flush() + "{ " + code + "}";
+                else code = "{ " + code + "}";
+                pending += base(in) + fault_cycle;
             } else {
-                code = handler_call(in, fault_cycle);
+                code = flush() + handler_call(in, fault_cycle);
             }
             if (in.addr == fault_flag_at) code += " " + fault_flag_code;
-            code += " " + fall(next, emitted_next);
+            const std::string f = fall(next, emitted_next);
+            if (!f.empty()) code += " " + flush() + f;
             break;
-        case InsnKind::Moveq:
-            std::snprintf(b, sizeof b, "m68k::sem_moveq(%u, 0x%02xu); core_cycles += %d;", (in.op >> 9) & 7,
-                          in.op & 0xFF, base(in) + fault_cycle);
+        }
+        case InsnKind::Moveq: {
+            std::snprintf(b, sizeof b, "m68k::sem_moveq(%u, 0x%02xu);", (in.op >> 9) & 7, in.op & 0xFF);
             code = b;
+            pending += base(in) + fault_cycle;
             if (in.addr == fault_flag_at) code += " " + fault_flag_code;
-            code += " " + fall(next, emitted_next);
+            const std::string f = fall(next, emitted_next);
+            if (!f.empty()) code += " " + flush() + f;
             break;
+        }
         case InsnKind::Interp:
+            code = flush();
             if (in.tail) {
                 std::snprintf(b, sizeof b, "return interp_step(0x%06xu, 0);", in.addr);
-                code = b;
+                code += b;
             } else {
                 std::snprintf(b, sizeof b, "{ const uint32_t r = interp_step(0x%06xu, 0); if (r != 0x%06xu) return r; }",
                               in.addr, next & 0xFFFFFF);
-                code = b;
+                code += b;
                 code += " " + fall(next, emitted_next);
             }
             break;
         case InsnKind::Bcc: {
             const int nt = base(in) + ((in.op & 0xFF) == 0 ? cpu68k.cyc_bcc_w_not_taken : cpu68k.cyc_bcc_b_not_taken);
-            std::snprintf(b, sizeof b, "if (m68k::cond<%d>()) { core_cycles += %d; ", in.cc, base(in) + fault_cycle);
+            // The cycles still pending are added with the branch's own.
+            const int p = pending;
+            pending = 0;
+            std::snprintf(b, sizeof b, "if (m68k::cond<%d>()) { core_cycles += %d; ", in.cc, p + base(in) + fault_cycle);
             code = b + chain(in.target) + " } ";
-            std::snprintf(b, sizeof b, "core_cycles += %d; ", nt + fault_cycle);
+            std::snprintf(b, sizeof b, "core_cycles += %d; ", p + nt + fault_cycle);
             code += b + chain(next);
             break;
         }
         case InsnKind::Bra:
-            std::snprintf(b, sizeof b, "core_cycles += %d; ", base(in) + fault_cycle);
+            std::snprintf(b, sizeof b, "core_cycles += %d; ", pending + base(in) + fault_cycle);
+            pending = 0;
             code = b + chain(in.target);
             break;
         case InsnKind::Bsr:
             std::snprintf(b, sizeof b, "cpu68k.a[7] -= 4; %s_write32(cpu68k.a[7], 0x%06xu); core_cycles += %d; ",
                           unit.c_str(), next, base(in) + fault_cycle);
-            code = b + chain(in.target);
+            code = flush() + b + chain(in.target);
             break;
         case InsnKind::Dbcc: {
             const unsigned r = in.op & 7;
             const int bc = base(in) + fault_cycle;
-            code.clear();
+            code = flush();
             if (in.cc != 1) {
                 std::snprintf(b, sizeof b, "if (m68k::cond<%d>()) { core_cycles += %d; ", in.cc, bc);
-                code = b + chain(next) + " } ";
+                code += b + chain(next) + " } ";
             }
             std::snprintf(b, sizeof b,
                           "{ const uint32_t n = (cpu68k.d[%u] - 1) & 0xffffu; cpu68k.d[%u] = (cpu68k.d[%u] & 0xffff0000u) | n; "
@@ -702,10 +785,10 @@ struct PageWriter {
                           "{ const uint32_t v = %s_read32(cpu68k.a[7]); cpu68k.a[7] += 4; core_cycles += %d; "
                           "return (v & 0xffffffu) | BLOCK_END_FLAG; }",
                           unit.c_str(), base(in) + fault_cycle);
-            code = b;
+            code = flush() + b;
             break;
         case InsnKind::Computed:
-            code = handler_call(in, fault_cycle) + " return (cpu68k.pc & 0xffffffu) | BLOCK_END_FLAG;";
+            code = flush() + handler_call(in, fault_cycle) + " return (cpu68k.pc & 0xffffffu) | BLOCK_END_FLAG;";
             break;
         }
         if (labels_needed.count(in.addr)) body << label(in.addr) << ":\n";
@@ -809,7 +892,9 @@ void generate_sources(const uint8_t* rom, const Translation& t, const std::strin
         s << "namespace " << ns << " {\n";
         s << "uint32_t " << unit << "_read32(uint32_t a);\n";
         s << "void " << unit << "_write32(uint32_t a, uint32_t v);\n\n";
-        s << "uint32_t " << fname << "(uint32_t pc) {\n";
+        // Flattened: the flag, condition and memory helpers must not stay calls
+        // in a function this large.
+        s << "__attribute__((flatten)) uint32_t " << fname << "(uint32_t pc) {\n";
         s << "    switch (pc) {\n";
         for (auto it = t.entries.lower_bound(page); it != t.entries.end() && *it < page + TR_PAGE_SIZE; ++it)
             s << "    case " << hex6(*it) << ": goto " << label(*it) << ";\n";
