@@ -40,7 +40,7 @@ if [ -n "$set_path" ] && [ -e "$set_path" ] && [ -x "$translator" ] &&
       cmake --build "$build" -j"$jobs"
     fi
   else
-    echo "The set's program does not match the translation manifest; it runs on the 68000 interpreter:"
+    echo "This set's program does not match the game's translation manifest, so no game pages are built for it:"
     head -n 3 "$check/log"
   fi
   rm -rf "$check"
