@@ -56,4 +56,31 @@ else
        "$added added entries): the translator found $more instructions on its paths than the page facts count"
   status=1
 fi
+if [ $status -ne 0 ]; then
+  # Where the difference lies: the pages whose entries or interpreted
+  # instructions differ from the manifest's.
+  build="${BUILD_DIR:-build}"
+  case $build in /*) ;; *) build="$root/$build" ;; esac
+  why="$(mktemp -d "${TMPDIR:-/tmp}/genuine_check.XXXXXX")"
+  if "$build/tools/translator/zb_translate" --set "$set_path" --out "$why/gen" --name why --manifest "$manifest" \
+       >/dev/null 2>&1; then
+    python3 - "$why/gen/stats.json" "$manifest" <<'PY'
+import json, sys
+stats = {p["address"]: p for p in json.load(open(sys.argv[1]))["pages"]}
+for p in json.load(open(sys.argv[2]))["pages"]:
+    s = stats.get(p["address"])
+    if s is None:
+        print("  page %s: not translated" % p["address"])
+        continue
+    want = (p.get("entry_count") or 0) + len(p.get("added_entries", []))
+    if s["entries"] != want or s["interpreted"] != len(p["interpreted"]):
+        print("  page %s: %d entries (manifest %d), %d native, %d via interpreter (manifest %d)"
+              % (p["address"], s["entries"], want, s["native"], s["interpreted"], len(p["interpreted"])))
+for a, s in sorted(stats.items()):
+    if not any(p["address"] == a for p in json.load(open(sys.argv[2]))["pages"]):
+        print("  page %s: translated but not in the manifest (%d native)" % (a, s["native"]))
+PY
+  fi
+  rm -rf "$why"
+fi
 exit $status
