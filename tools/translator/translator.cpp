@@ -814,6 +814,11 @@ void pick_faults(const Translation& t, uint32_t reset, const std::string& fault,
                 if (v >= 0x200000 && v <= 0xFFFFFF && (i == 0 || s[i - 1] != '#')) order_at.insert(addr);
             }
         }
+        // A program that reaches the board only through registers: every
+        // instruction with a memory operand.
+        if (order_at.empty())
+            for (auto& [addr, in] : t.insns)
+                if (in.kind == InsnKind::Handler && in.text.find('(') != std::string::npos) order_at.insert(addr);
         return;
     }
     std::vector<uint32_t> starts_at{reset};
