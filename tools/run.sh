@@ -23,27 +23,8 @@ for arg in "$@"; do
   esac
 done
 
-translator="$build/tools/translator/zb_translate"
-manifest="$root/translated/zanthera_manifest.json"
-if [ -n "$set_path" ] && [ -e "$set_path" ] && [ -x "$translator" ] &&
-   ! grep -q '^ZB_GENUINE_ROMSET:[A-Z]*=.' "$build/CMakeCache.txt"; then
-  check="$(mktemp -d)"
-  if "$translator" --manifest "$manifest" --set "$set_path" --out "$check/out" --name zanthera \
-       >"$check/log" 2>&1; then
-    genuine="$(realpath "$set_path")"
-    echo "Translating the game program of $genuine into native code (one rebuild)."
-    if ! { cmake -S "$root" -B "$build" -DZB_GENUINE_ROMSET="$genuine" >/dev/null &&
-           cmake --build "$build" -j"$jobs"; }; then
-      # Keep a working program: back to the interpreter-only build.
-      echo "The translated build failed; the game runs on the 68000 interpreter." >&2
-      cmake -S "$root" -B "$build" -DZB_GENUINE_ROMSET= >/dev/null
-      cmake --build "$build" -j"$jobs"
-    fi
-  else
-    echo "The set's program does not match the translation manifest; it runs on the 68000 interpreter:"
-    head -n 3 "$check/log"
-  fi
-  rm -rf "$check"
+if [ -n "$set_path" ]; then
+  bash "$root/tools/genuine_build.sh" "$build" "$set_path" "$jobs" || exit 1
 fi
 
 if [ -x "$build/app/zanthera" ]; then

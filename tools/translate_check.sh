@@ -4,8 +4,11 @@
 # the same pseudo-random inputs, comparing registers, memories, the cycle
 # count and every bus access.
 #   tools/translate_check.sh SET [FRAMES] [SEED]
+# SEED 0 plays a scripted session: 1,500 frames of attract mode, then coins,
+# starts, movement and buttons.
 # Uses zb_translate and the libraries already built in ${BUILD_DIR:-build}.
-# ZB_INJECT_FAULT=cycle|flag|order plants a fault in the generated code.
+# ZB_INJECT_FAULT=cycle|flag|order plants a fault in the generated code;
+# ZB_MANIFEST=<file> translates with that manifest (verified first).
 # Exit: 0 equal, 1 divergence, 2 could not run.
 set -eu
 if [ $# -lt 1 ] || [ $# -gt 3 ]; then
@@ -34,10 +37,12 @@ case $set_path in /*) ;; *) set_path="$(pwd)/$set_path" ;; esac
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/translate_check.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT INT TERM
 mkdir "$tmp/gen" "$tmp/obj"
+set -- --set "$set_path" --out "$tmp/gen" --name check
+[ -n "${ZB_MANIFEST:-}" ] && set -- "$@" --manifest "$ZB_MANIFEST"
 if [ -n "${ZB_INJECT_FAULT:-}" ]; then
-    "$translator" --set "$set_path" --out "$tmp/gen" --name check --inject-fault "$ZB_INJECT_FAULT" || exit 2
+    "$translator" "$@" --inject-fault "$ZB_INJECT_FAULT" || exit 2
 else
-    "$translator" --set "$set_path" --out "$tmp/gen" --name check || exit 2
+    "$translator" "$@" || exit 2
 fi
 
 cxx=${CXX:-c++}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
 
 #include "e2e_common.h"
@@ -133,6 +134,40 @@ TEST_F(LockstepEngine, InputsFollowTheSeed) {
     }
     EXPECT_GT(differ, 100);
     EXPECT_GT(changes, 30);
+}
+
+// Seed 0: attract mode first, then coins, starts, movement and buttons.
+TEST_F(LockstepEngine, SeedZeroPlaysAScriptedSession) {
+    uint16_t in0, in1;
+    std::set<uint16_t> dirs;
+    int coins = 0, starts = 0, shots = 0, bombs = 0;
+    uint16_t last0 = 0, last1 = 0;
+    for (int f = 0; f < 3000; f++) {
+        lockstep_inputs(0, f, in0, in1);
+        if (f < 1500) {
+            ASSERT_EQ(in0 | in1, 0) << "attract mode at frame " << f;
+            continue;
+        }
+        EXPECT_EQ(in0 & ~0x1FF, 0);
+        EXPECT_EQ(in1 & ~0x1FF, 0);
+        // Presses begin after a release, as the game's edge detection needs.
+        coins += (in0 & 0x100) && !(last0 & 0x100);
+        coins += (in1 & 0x100) && !(last1 & 0x100);
+        starts += (in0 & 0x80) && !(last0 & 0x80);
+        starts += (in1 & 0x80) && !(last1 & 0x80);
+        shots += (in0 & 0x10) && !(last0 & 0x10);
+        bombs += (in0 & 0x20) && !(last0 & 0x20);
+        dirs.insert(in0 & 0xF);
+        EXPECT_NE(in0 & 0x3, 0x3) << "up and down at once";
+        EXPECT_NE(in0 & 0xC, 0xC) << "left and right at once";
+        last0 = in0;
+        last1 = in1;
+    }
+    EXPECT_EQ(coins, 3);
+    EXPECT_EQ(starts, 2);
+    EXPECT_GT(shots, 100);
+    EXPECT_GT(bombs, 3);
+    EXPECT_GE(dirs.size(), 9u);  // eight directions and none
 }
 
 struct FaultCase {

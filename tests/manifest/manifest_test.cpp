@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,19 @@ TEST_F(GameManifest, HoldsTheNamedFactsOfTheFirstAndLastPages) {
     EXPECT_TRUE(has_entry(m_, 0x070002));
     // ROM tables hold no entry.
     for (uint32_t a : {0x073918u, 0x0159beu, 0x02c930u}) EXPECT_FALSE(has_entry(m_, a)) << manifest_hex(a);
+    // Stretches without entries are listed address by address: the vector
+    // table, a data range between code, the rest of a page after its code.
+    struct Range { uint32_t page, lo, hi; };
+    for (const Range& r : {Range{0x000000, 0x000000, 0x0003fe}, Range{0x05a000, 0x05a2ae, 0x05b2a8},
+                           Range{0x072000, 0x0739a4, 0x073ffe}}) {
+        const ManifestPage* p = page_at(m_, r.page);
+        ASSERT_NE(p, nullptr);
+        const std::set<uint32_t> listed(p->non_entries.begin(), p->non_entries.end());
+        for (uint32_t a = r.lo; a <= r.hi; a += 2) {
+            ASSERT_TRUE(listed.count(a)) << manifest_hex(a);
+            ASSERT_FALSE(has_entry(m_, a)) << manifest_hex(a);
+        }
+    }
 }
 
 // --- The loader on bad files -------------------------------------------------

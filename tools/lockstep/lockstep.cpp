@@ -275,7 +275,41 @@ std::string compare_frames(int frame, const Run& ref, const Run& chk) {
 
 }  // namespace
 
+namespace {
+
+// Seed 0: a played session. Attract mode untouched for 1,500 frames, then
+// coins on both slots, both starts, and movement with the buttons (bits as
+// the cabinet's: up 0x1, down 0x2, left 0x4, right 0x8, A 0x10, B 0x20,
+// C 0x40, start 0x80, coin 0x100).
+void scripted_inputs(int frame, uint16_t& in0, uint16_t& in1) {
+    in0 = in1 = 0;
+    if (frame < 1500) return;
+    const int f = frame - 1500;
+    auto within = [&](int from, int n) { return f >= from && f < from + n; };
+    if (within(0, 6) || within(30, 6)) in0 |= 0x100;
+    if (within(60, 6)) in1 |= 0x100;
+    if (within(100, 6)) in0 |= 0x080;
+    if (within(130, 6)) in1 |= 0x080;
+    if (f < 160) return;
+    // Eight directions in turn, 24 frames each; shots in 4-frame bursts, a
+    // bomb now and then, button C rarely. Player 2 mirrors player 1.
+    static const uint16_t dirs[8] = {0x1, 0x9, 0x8, 0xA, 0x2, 0x6, 0x4, 0x5};
+    const uint16_t d = dirs[(f / 24) % 8];
+    uint16_t buttons = (f / 4) % 2 ? 0x10 : 0;
+    if (f % 240 < 4) buttons |= 0x20;
+    if (f % 600 < 4) buttons |= 0x40;
+    in0 = uint16_t(d | buttons);
+    const uint16_t mirrored = uint16_t(((d & 0x3) ? (d & 0x3) ^ 0x3 : 0) | ((d & 0xC) ? (d & 0xC) ^ 0xC : 0));
+    in1 = uint16_t(mirrored | ((f / 4) % 2 ? 0 : 0x10));
+}
+
+}  // namespace
+
 void lockstep_inputs(uint32_t seed, int frame, uint16_t& in0, uint16_t& in1) {
+    if (seed == 0) {
+        scripted_inputs(frame, in0, in1);
+        return;
+    }
     // A new pair of words every 4 frames; the test switch (in0 bit 10) is
     // left alone so the program under test stays in its normal mode.
     uint32_t x = seed * 0x9E3779B9u + uint32_t(frame / 4) * 0x85EBCA6Bu + 0x165667B1u;

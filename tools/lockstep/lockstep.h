@@ -20,5 +20,6 @@ struct LockstepResult {
 LockstepResult lockstep_run(const PageFn* pages, int frames, uint32_t seed);
 
 // The input words of a frame: a pseudo-random sequence from the seed, held
-// for a few frames at a time like a player's hands.
+// for a few frames at a time like a player's hands; seed 0 is a played
+// session instead (attract mode, coins, starts, movement and buttons).
 void lockstep_inputs(uint32_t seed, int frame, uint16_t& in0, uint16_t& in1);
