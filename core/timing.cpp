@@ -107,8 +107,9 @@ inline bool plain_result(uint32_t info) { return cpu68k_cycles_left == INTERP_SL
 // lies below CORE_RUNAWAY_CYCLES: past it the run loop makes the exact test.
 // mem: the page's bytes when it lies in program ROM or work RAM (where the
 // opcode fetch reads the word at pc & ~1 of the page), else null (the bus).
+// Kept out of line: inlined into the run loop it runs short of registers.
 template <bool kLog, bool kMem>
-uint32_t run_untranslated(uint32_t r, const uint8_t* mem) {
+__attribute__((noinline)) uint32_t run_untranslated(uint32_t r, const uint8_t* mem) {
     const uint32_t page_base = r & ~0x1FFFu;
     // The clock lives in a register here; memory holds it whenever a handler
     // (and through it the bus) runs.
@@ -154,7 +155,7 @@ uint32_t run_untranslated(uint32_t r, const uint8_t* mem) {
 // the scheduler or the stopped state: a block end that reached the deadline,
 // a possible runaway, or a stopped CPU.
 template <bool kLog>
-void interpret_until_event() {
+__attribute__((noinline)) void interpret_until_event() {
     uint32_t start = uint32_t(core_block_start);
     int64_t cycles = core_cycles;
     cpu68k_cycles_left = INTERP_SLICE;
