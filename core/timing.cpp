@@ -322,6 +322,8 @@ void cpu_init_tables() {
     // cpu_read16/cpu_read32 serve program ROM from these bytes: the
     // interpreter may take its extension words from them directly.
     cpu68k_set_fetch_window(core_program_rom, CORE_PROGRAM_ROM_SIZE);
+    // ... and its data accesses to work RAM go straight to its bytes.
+    cpu68k_set_data_window(core_work_ram, 0x100000, CORE_WORK_RAM_SIZE);
     for (uint32_t op = 0; op < 65536; op++) {
         bool ends = (op >= 0x6000 && op <= 0x6FFF) || (op & 0xF0F8) == 0x50C8 || (op >= 0x4E80 && op <= 0x4EFF) ||
                     (op >= 0x4E40 && op <= 0x4E4F) || op == 0x4E70 || op == 0x4E75 || op == 0x4E76;
