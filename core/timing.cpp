@@ -105,15 +105,25 @@ inline bool plain_result(uint32_t info) { return cpu68k_cycles_left == INTERP_SL
 // possible runaway, or a pc outside this page (another page may have a
 // function). r holds 24 bits. The deadline is never negative, so no runaway
 // lies below CORE_RUNAWAY_CYCLES: past it the run loop makes the exact test.
-template <bool kLog>
-uint32_t run_untranslated(uint32_t r) {
+// mem: the page's bytes when it lies in program ROM or work RAM (where the
+// opcode fetch reads the word at pc & ~1 of the page), else null (the bus).
+// Kept out of line: inlined into the run loop it runs short of registers.
+template <bool kLog, bool kMem>
+__attribute__((noinline)) uint32_t run_untranslated(uint32_t r, const uint8_t* mem) {
     const uint32_t page_base = r & ~0x1FFFu;
     // The clock lives in a register here; memory holds it whenever a handler
     // (and through it the bus) runs.
     int64_t cycles = core_cycles;
     cpu68k_cycles_left = INTERP_SLICE;
     for (;;) {
-        const uint32_t opcode = fetch_opcode24(r);
+        uint32_t opcode;
+        if (kMem) {
+            uint16_t w;
+            std::memcpy(&w, mem + (r & 0x1FFE), 2);
+            opcode = __builtin_bswap16(w);
+        } else {
+            opcode = fetch_opcode24(r);
+        }
         if (kLog) entrylog_map[(r >> 1) & 0x7FFFFF] = 1;
         call_handler_preset(r, opcode);
         const uint32_t info = op_info[opcode];
@@ -145,7 +155,7 @@ uint32_t run_untranslated(uint32_t r) {
 // the scheduler or the stopped state: a block end that reached the deadline,
 // a possible runaway, or a stopped CPU.
 template <bool kLog>
-void interpret_until_event() {
+__attribute__((noinline)) void interpret_until_event() {
     uint32_t start = uint32_t(core_block_start);
     int64_t cycles = core_cycles;
     cpu68k_cycles_left = INTERP_SLICE;
@@ -210,10 +220,20 @@ void run_recompiled() {
             continue;
         }
         const PageFn f = page_table[r >> 13];
-        if (f)
+        if (f) {
             r = f(r);
+            continue;
+        }
+        const uint32_t page_base = r & ~0x1FFFu;
+        const uint8_t* mem = nullptr;
+        if (r <= 0x0FFFFF)
+            mem = core_program_rom + page_base;
+        else if ((r & 0xFF0000) == 0x100000)
+            mem = core_work_ram + (page_base & 0xFFFF);
+        if (mem)
+            r = entrylog_map ? run_untranslated<true, true>(r, mem) : run_untranslated<false, true>(r, mem);
         else
-            r = entrylog_map ? run_untranslated<true>(r) : run_untranslated<false>(r);
+            r = entrylog_map ? run_untranslated<true, false>(r, nullptr) : run_untranslated<false, false>(r, nullptr);
     }
 }
 
@@ -302,6 +322,8 @@ void cpu_init_tables() {
     // cpu_read16/cpu_read32 serve program ROM from these bytes: the
     // interpreter may take its extension words from them directly.
     cpu68k_set_fetch_window(core_program_rom, CORE_PROGRAM_ROM_SIZE);
+    // ... and its data accesses to work RAM go straight to its bytes.
+    cpu68k_set_data_window(core_work_ram, 0x100000, CORE_WORK_RAM_SIZE);
     for (uint32_t op = 0; op < 65536; op++) {
         bool ends = (op >= 0x6000 && op <= 0x6FFF) || (op & 0xF0F8) == 0x50C8 || (op >= 0x4E80 && op <= 0x4EFF) ||
                     (op >= 0x4E40 && op <= 0x4E4F) || op == 0x4E70 || op == 0x4E75 || op == 0x4E76;

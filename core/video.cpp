@@ -7,6 +7,9 @@
 // priority reaches the tile level. Each map row is decoded once per render and
 // a whole tile's pen row is taken as one 8-byte word.
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "video.h"
 
@@ -246,6 +249,45 @@ static bool palette_update() {
     return upper;
 }
 
+// Sprites over one mixed line: a pixel shows when its priority reaches the
+// tile level. Eight pixels at a time; groups without a sprite pixel cost one
+// compare.
+static void mix_sprites(uint32_t* __restrict dst, const uint16_t* __restrict spr, const uint32_t* __restrict pal,
+                        const uint8_t* __restrict lvl) {
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low4 = _mm_set1_epi16(0xF), colour = _mm_set1_epi16(0x3F0);
+    for (int c = 0; c < VIDEO_WIDTH; c += 8) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(spr + c));
+        const __m128i none = _mm_cmpeq_epi16(s, zero);
+        if (_mm_movemask_epi8(none) == 0xFFFF) continue;
+        const __m128i level = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(lvl + c)), zero);
+        const __m128i hidden = _mm_or_si128(none, _mm_cmpgt_epi16(level, _mm_srli_epi16(s, 14)));
+        uint32_t show = ~uint32_t(_mm_movemask_epi8(_mm_packs_epi16(hidden, hidden))) & 0xFF;
+        if (show == 0) continue;
+        // Palette index: colour x 16 + the pen's low four bits.
+        alignas(16) uint16_t index[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(index),
+                        _mm_or_si128(_mm_and_si128(_mm_srli_epi16(s, 4), colour), _mm_and_si128(s, low4)));
+        if (show == 0xFF) {
+#pragma GCC unroll 8
+            for (int i = 0; i < 8; i++) dst[c + i] = pal[index[i]];
+            continue;
+        }
+        do {
+            const int i = __builtin_ctz(show);
+            dst[c + i] = pal[index[i]];
+            show &= show - 1;
+        } while (show);
+    }
+#else
+    for (int c = 0; c < VIDEO_WIDTH; c++) {
+        const uint32_t s = spr[c];
+        if (s != 0 && (s >> 14) >= lvl[c]) dst[c] = pal[((s >> 8) & 0x3F) * 16 + (s & 0xF)];
+    }
+#endif
+}
+
 void video_render(uint32_t* out) {
     static uint32_t bottom_bg = 0;
     const bool upper_changed = palette_update();
@@ -277,19 +319,7 @@ void video_render(uint32_t* out) {
             std::memset(line_level, 0, VIDEO_WIDTH);
         }
 
-        // Sprites: a pixel shows when its priority reaches the tile level.
-        const uint16_t* spr = video_sprite_buffer + r * VIDEO_WIDTH;
-        for (int c = 0; c < VIDEO_WIDTH; c += 8) {
-            uint64_t a, b;
-            std::memcpy(&a, spr + c, 8);
-            std::memcpy(&b, spr + c + 4, 8);
-            if ((a | b) == 0) continue;
-#pragma GCC unroll 8
-            for (int i = c; i < c + 8; i++) {
-                const uint32_t s = spr[i];
-                if (s != 0 && (s >> 14) >= lvl[i]) dst[i] = pal[((s >> 8) & 0x3F) * 16 + (s & 0xF)];
-            }
-        }
+        mix_sprites(dst, video_sprite_buffer + r * VIDEO_WIDTH, pal, lvl);
     }
 }
 

@@ -19,6 +19,13 @@ void cpu68k_set_fetch_window(const uint8_t* base, uint32_t size) {
     cpu68k_fetch = {base, size, size > 4 ? size - 4 : 0};
 }
 
+cpu68k_data_window cpu68k_data = {nullptr, 0, 0, 0};
+
+void cpu68k_set_data_window(uint8_t* base, uint32_t start, uint32_t size) {
+    if (base == nullptr) size = 0;
+    cpu68k_data = {base, start, size, size > 3 ? size - 3 : 0};
+}
+
 const uint32_t cpu68k_model_numbers[10] = {1, 0, 2, 3, 4, 0, 0, 0, 0, 9};
 
 namespace {

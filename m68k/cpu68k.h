@@ -33,6 +33,20 @@ extern cpu68k_fetch_window cpu68k_fetch;
 // reads are exactly those that cpu_read32 serves from the same bytes.
 void cpu68k_set_fetch_window(const uint8_t* base, uint32_t size);
 
+// Data reads and writes go straight to this memory (big-endian bytes for
+// addresses start .. start + size - 1) instead of through cpu_read*/cpu_write*,
+// under the same rule: only where those functions would read or write exactly
+// these bytes, for accesses that lie wholly inside it (a long up to size - 4
+// bytes in). Empty unless set.
+struct cpu68k_data_window {
+    uint8_t* base;
+    uint32_t start;
+    uint32_t end;    // byte and word accesses at offset < end
+    uint32_t end32;  // long accesses at offset < end32
+};
+extern cpu68k_data_window cpu68k_data;
+void cpu68k_set_data_window(uint8_t* base, uint32_t start, uint32_t size);
+
 typedef void (*op68k_handler)();
 typedef uint32_t (*cpu68k_hook)(uint32_t);
 

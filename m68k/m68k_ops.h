@@ -11,12 +11,59 @@
 namespace m68k {
 
 // ---------------------------------------------------------------- memory
-inline uint32_t rd8(uint32_t addr) { return cpu_read8(addr & cpu68k.address_mask); }
-inline uint32_t rd16(uint32_t addr) { return cpu_read16(addr & cpu68k.address_mask); }
-inline uint32_t rd32(uint32_t addr) { return cpu_read32(addr & cpu68k.address_mask); }
-inline void wr8(uint32_t addr, uint32_t v) { cpu_write8(addr & cpu68k.address_mask, v & 0xFF); }
-inline void wr16(uint32_t addr, uint32_t v) { cpu_write16(addr & cpu68k.address_mask, v & 0xFFFF); }
-inline void wr32(uint32_t addr, uint32_t v) { cpu_write32(addr & cpu68k.address_mask, v); }
+// Accesses inside the data window (work RAM on the board) go straight to its
+// bytes; everything else through the memory interface.
+inline uint32_t rd8(uint32_t addr) {
+    const uint32_t a = addr & cpu68k.address_mask, off = a - cpu68k_data.start;
+    if (off < cpu68k_data.end) return cpu68k_data.base[off];
+    return cpu_read8(a);
+}
+inline uint32_t rd16(uint32_t addr) {
+    const uint32_t a = addr & cpu68k.address_mask, off = a - cpu68k_data.start;
+    if (off < cpu68k_data.end) {
+        const uint8_t* p = cpu68k_data.base + (off & ~1u);
+        return (uint32_t(p[0]) << 8) | p[1];
+    }
+    return cpu_read16(a);
+}
+inline uint32_t rd32(uint32_t addr) {
+    const uint32_t a = addr & cpu68k.address_mask, off = a - cpu68k_data.start;
+    if (off < cpu68k_data.end32) {
+        const uint8_t* p = cpu68k_data.base + (off & ~1u);
+        return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+    }
+    return cpu_read32(a);
+}
+inline void wr8(uint32_t addr, uint32_t v) {
+    const uint32_t a = addr & cpu68k.address_mask, off = a - cpu68k_data.start;
+    if (off < cpu68k_data.end) {
+        cpu68k_data.base[off] = uint8_t(v);
+        return;
+    }
+    cpu_write8(a, v & 0xFF);
+}
+inline void wr16(uint32_t addr, uint32_t v) {
+    const uint32_t a = addr & cpu68k.address_mask, off = a - cpu68k_data.start;
+    if (off < cpu68k_data.end) {
+        uint8_t* p = cpu68k_data.base + (off & ~1u);
+        p[0] = uint8_t(v >> 8);
+        p[1] = uint8_t(v);
+        return;
+    }
+    cpu_write16(a, v & 0xFFFF);
+}
+inline void wr32(uint32_t addr, uint32_t v) {
+    const uint32_t a = addr & cpu68k.address_mask, off = a - cpu68k_data.start;
+    if (off < cpu68k_data.end32) {
+        uint8_t* p = cpu68k_data.base + (off & ~1u);
+        p[0] = uint8_t(v >> 24);
+        p[1] = uint8_t(v >> 16);
+        p[2] = uint8_t(v >> 8);
+        p[3] = uint8_t(v);
+        return;
+    }
+    cpu_write32(a, v);
+}
 
 template <int SZ> inline uint32_t rd(uint32_t addr) {
     if constexpr (SZ == 1) return rd8(addr);

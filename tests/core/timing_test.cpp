@@ -377,6 +377,30 @@ TEST_F(TimingTest, RecompiledAndInterpretedRunsAgreeWithAcknowledge) {
     expect_runs_agree(true);
 }
 
+// Code outside program ROM: in work RAM and in a tilemap RAM (fetched over
+// the bus). Both loops run it alike.
+TEST_F(TimingTest, CodeInRamRunsAlikeInBothLoops) {
+    REQUIRE_OPCODES(0x4EF9, 0x7201, 0x5282, 0x60FA);
+    for (uint32_t at : {0x100400u, 0x500400u}) {
+        std::vector<uint32_t> hashes[2];
+        for (int mode = 0; mode < 2; mode++) {
+            core_reset();
+            code(START, {0x4EF9, at >> 16, at & 0xFFFF});  // JMP at
+            const uint32_t loop[] = {0x7201, 0x5282, 0x60FA};  // MOVEQ #1,D1; ADDQ.L #1,D2; BRA.S at
+            for (uint32_t i = 0; i < 3; i++) bus_write16(at + 2 * i, loop[i]);
+            cpu68k.d[1] = cpu68k.d[2] = 0;
+            for (int f = 0; f < 2; f++) {
+                core_run_frame(mode);
+                hashes[mode].push_back(core_state_hash());
+            }
+            EXPECT_EQ(cpu68k.d[1], 1u);
+            EXPECT_GT(cpu68k.d[2], 10000u) << std::hex << at;
+            EXPECT_EQ(cpu68k.pc & 0xFFFFFF, at) << std::hex << at;
+        }
+        EXPECT_EQ(hashes[0], hashes[1]) << std::hex << at;
+    }
+}
+
 TEST_F(TimingTest, ExceptionLoopStillEndsFrames) {
     REQUIRE_OPCODES(0x4E71);
     poke32(0x10, 0x600);          // illegal-instruction vector
