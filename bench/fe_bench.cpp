@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "frontend.h"
+#include "platform.h"
 #include "zanthera_adapter.h"
 
 namespace {
@@ -180,6 +181,19 @@ int main(int argc, char** argv) {
                     fe.run_tick();
                 }
             }
+            // The two halves of a capture: the state, and its compression.
+            std::vector<double> save_ms, pack_ms;
+            std::vector<uint8_t> state, blob;
+            for (int i = 0; i < 200; ++i) {
+                const double c0 = cpu_ms();
+                fe.adapter->save_state(state);
+                const double c1 = cpu_ms();
+                blob = vl::compress_blob(state, 1);
+                pack_ms.push_back(cpu_ms() - c1);
+                save_ms.push_back(c1 - c0);
+            }
+            std::printf("rewind: state %zu bytes, save %.3f ms, compress %.3f ms to %zu bytes (medians)\n", state.size(),
+                        pct(save_ms, 0.5), pct(pack_ms, 0.5), blob.size());
             size_t held = 0;
             for (const auto& b : fe.saves.ring) held += b.capacity();
             std::printf("rewind: %d frames, %zu snapshots, ring_bytes %.1f MiB, buffers held %.1f MiB, budget %.1f MiB\n",

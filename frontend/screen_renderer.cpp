@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <string>
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -214,7 +215,7 @@ void ScreenRenderer::draw(const ScreenRect& dst, double opacity) {
         return;
     }
     if (caches && a == 255) {
-        if (!warp_ready || !(warp_dst == dst) || warp_curvature != n.curvature) {
+        if (!(warp_dst == dst) || warp_curvature != n.curvature) {
             warp_ready = make_warp(dst, n.curvature);
             warp_current = false;
         }
@@ -231,6 +232,12 @@ void ScreenRenderer::draw(const ScreenRect& dst, double opacity) {
 }
 
 bool ScreenRenderer::make_warp(const ScreenRect& dst, double curvature) {
+    // Only for SDL's own rasteriser: the map is its way of drawing the mesh,
+    // and reading crt_tex back every frame would stall a graphics card.
+    warp_dst = dst;  // tried once per rectangle and curvature
+    warp_curvature = curvature;
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::string(info.name) != "software") return false;
     int ow = 0, oh = 0;
     if (SDL_GetRendererOutputSize(renderer, &ow, &oh) != 0) return false;
     // Texel positions are coded in 12 bits each; the rectangle must lie on
@@ -290,8 +297,6 @@ bool ScreenRenderer::make_warp(const ScreenRect& dst, double curvature) {
         if (warp_tex) SDL_SetTextureBlendMode(warp_tex, SDL_BLENDMODE_BLEND);
         ok = warp_tex != nullptr;
     }
-    warp_dst = dst;
-    warp_curvature = curvature;
     return ok;
 }
 
