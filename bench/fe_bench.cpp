@@ -4,7 +4,8 @@
 // SDL_VIDEODRIVER=x11 to include the window copy).
 //
 // Scenes: play screen with the CRT "Consumer TV" preset, play screen without
-// CRT, main menu with the attract preview, pause menu. For each it prints the
+// CRT, main menu with the attract preview, pause menu (without and with the
+// CRT preset). For each it prints the
 // CPU time of one composed screen (draw_frame) in ms, median and 95th
 // percentile, with the wall time beside it; the game runs one frame between
 // two screens, untimed. Then it plays with rewind on at the default budget
@@ -88,6 +89,7 @@ const Scene kScenes[] = {
     {"play_plain", [](vl::Frontend& fe) { crt_off(fe); to_play(fe); }},
     {"main_menu_preview", [](vl::Frontend& fe) { crt_off(fe); fe.show_main_menu(); }},
     {"pause_menu", [](vl::Frontend& fe) { crt_off(fe); to_play(fe); fe.open_pause_menu(); }},
+    {"pause_menu_crt", [](vl::Frontend& fe) { consumer_tv(fe); to_play(fe); fe.open_pause_menu(); }},
 };
 
 }  // namespace

@@ -185,6 +185,7 @@ void Frontend::handle_sdl_event(const SDL_Event& ev) {
         still_valid = false;
         screen.crt_valid = false;
         screen.warp_current = false;
+        screen.sharp_current = false;
         break;
     case SDL_DROPFILE:
         if (ev.drop.file) {

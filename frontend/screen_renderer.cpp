@@ -134,12 +134,17 @@ void ScreenRenderer::draw(const ScreenRect& dst, double opacity) {
             sharp_w = k * tex_w;
             sharp_h = k * tex_h;
             sharp_tex = make_target(renderer, sharp_w, sharp_h);
+            sharp_current = false;
         }
-        if (sharp_tex && SDL_SetRenderTarget(renderer, sharp_tex) == 0) {
+        if (sharp_tex && caches && sharp_current && sharp_serial == picture_serial) {
+            S = sharp_tex;  // this picture is pre-scaled already
+        } else if (sharp_tex && SDL_SetRenderTarget(renderer, sharp_tex) == 0) {
             SDL_SetTextureBlendMode(game_tex, SDL_BLENDMODE_NONE);
             SDL_RenderCopy(renderer, game_tex, nullptr, nullptr);
             SDL_SetRenderTarget(renderer, target);
             S = sharp_tex;
+            sharp_serial = picture_serial;
+            sharp_current = true;
         }
     }
 
@@ -191,7 +196,7 @@ void ScreenRenderer::draw(const ScreenRect& dst, double opacity) {
                        crt_key.h == key.h && crt_key.source == key.source && crt_key.glow == key.glow &&
                        crt_key.scanlines == key.scanlines && crt_key.mask_strength == key.mask_strength &&
                        crt_key.src_lines == key.src_lines && crt_key.rotated == key.rotated && crt_key.linear == key.linear &&
-                       crt_key.mask == display.mask && display.filter != "sharp";
+                       crt_key.mask == display.mask;
     if (!reuse) {
         crt_valid = false;
         if (SDL_SetRenderTarget(renderer, crt_tex) != 0) {

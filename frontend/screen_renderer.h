@@ -119,6 +119,8 @@ public:
     std::string wallpaper_error;  // why the last wallpaper was refused; empty when none
     // Counts the uploaded pictures: what a cached drawing of one belongs to.
     uint64_t picture_serial = 0;
+    uint64_t sharp_serial = 0;  // the picture that sharp_tex holds, when sharp_current
+    bool sharp_current = false;
     // False draws every frame from scratch (the reference the caches are
     // checked against): the CRT composition and mesh are made anew each time.
     bool caches = true;
