@@ -232,8 +232,30 @@ void ScreenRenderer::draw(const ScreenRect& dst, double opacity) {
         mesh_curvature = n.curvature;
         mesh_opacity = opacity;
     }
+    const int* idx = mesh_indices.data();
+    int count = static_cast<int>(mesh_indices.size());
+    SDL_Rect clip{};
+    if (caches && SDL_RenderIsClipEnabled(renderer)) {
+        // Drawn again inside a small clip (a backdrop piece under a paused
+        // picture): only the cells that reach into it, each whole.
+        SDL_RenderGetClipRect(renderer, &clip);
+        clip_indices.clear();
+        for (size_t i = 0; i + 6 <= mesh_indices.size(); i += 6) {
+            float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+            for (size_t j = i; j < i + 6; ++j) {
+                const MeshVertex& v = mesh[static_cast<size_t>(mesh_indices[j])];
+                x0 = std::min(x0, v.x), y0 = std::min(y0, v.y), x1 = std::max(x1, v.x), y1 = std::max(y1, v.y);
+            }
+            if (x1 + 2 < clip.x || y1 + 2 < clip.y || x0 - 2 > clip.x + clip.w || y0 - 2 > clip.y + clip.h) continue;
+            clip_indices.insert(clip_indices.end(), mesh_indices.begin() + static_cast<std::ptrdiff_t>(i),
+                                mesh_indices.begin() + static_cast<std::ptrdiff_t>(i + 6));
+        }
+        idx = clip_indices.data();
+        count = static_cast<int>(clip_indices.size());
+        if (count == 0) return;
+    }
     SDL_RenderGeometry(renderer, crt_tex, reinterpret_cast<const SDL_Vertex*>(mesh.data()),
-                       static_cast<int>(mesh.size()), mesh_indices.data(), static_cast<int>(mesh_indices.size()));
+                       static_cast<int>(mesh.size()), idx, count);
 }
 
 bool ScreenRenderer::make_warp(const ScreenRect& dst, double curvature) {

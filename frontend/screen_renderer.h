@@ -141,6 +141,7 @@ public:
     // The curved mesh of the last draw and what it was made for.
     std::vector<MeshVertex> mesh;
     std::vector<int> mesh_indices;
+    std::vector<int> clip_indices;  // the cells of the mesh inside the clip rectangle
     ScreenRect mesh_dst;
     double mesh_curvature = -1.0, mesh_opacity = -1.0;
     // The curved mesh as SDL's software rasteriser draws it, for an opaque
