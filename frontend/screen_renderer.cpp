@@ -150,6 +150,39 @@ void ScreenRenderer::draw(const ScreenRect& dst, double opacity) {
 
     const uint8_t alpha = byte_of(opacity * 255.0);
     auto plain = [&](bool with_opacity) {
+        if (caches && targets && SDL_RenderIsClipEnabled(renderer) && (dst.w != tex_w || dst.h != tex_h)) {
+            // Inside a clip SDL scales a copy from other source pixels than
+            // without one: the scaled picture is kept at its full size and
+            // copied one to one instead.
+            SDL_ScaleMode mode = SDL_ScaleModeNearest;
+            SDL_GetTextureScaleMode(S, &mode);
+            int pw = 0, ph = 0;
+            if (plain_tex && (SDL_QueryTexture(plain_tex, nullptr, nullptr, &pw, &ph) != 0 || pw != dst.w || ph != dst.h))
+                destroy(plain_tex);
+            if (!plain_tex) {
+                plain_tex = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, dst.w, dst.h);
+                plain_current = false;
+            }
+            if (plain_tex && !(plain_current && plain_serial == picture_serial && plain_source == S && plain_mode == int(mode))) {
+                plain_current = false;
+                if (SDL_SetRenderTarget(renderer, plain_tex) == 0) {
+                    SDL_SetTextureBlendMode(S, SDL_BLENDMODE_NONE);
+                    SDL_SetTextureAlphaMod(S, 255);
+                    SDL_RenderCopy(renderer, S, nullptr, nullptr);
+                    SDL_SetRenderTarget(renderer, target);
+                    plain_current = true;
+                    plain_serial = picture_serial;
+                    plain_source = S;
+                    plain_mode = int(mode);
+                }
+            }
+            if (plain_tex && plain_current) {
+                SDL_SetTextureBlendMode(plain_tex, with_opacity && opacity < 1.0 ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+                SDL_SetTextureAlphaMod(plain_tex, with_opacity ? alpha : 255);
+                SDL_RenderCopy(renderer, plain_tex, nullptr, &dr);
+                return;
+            }
+        }
         SDL_SetTextureBlendMode(S, with_opacity && opacity < 1.0 ? SDL_BLENDMODE_BLEND
                                                                  : SDL_BLENDMODE_NONE);
         SDL_SetTextureAlphaMod(S, with_opacity ? alpha : 255);

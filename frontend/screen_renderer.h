@@ -120,6 +120,12 @@ public:
     // Counts the uploaded pictures: what a cached drawing of one belongs to.
     uint64_t picture_serial = 0;
     uint64_t sharp_serial = 0;  // the picture that sharp_tex holds, when sharp_current
+    // The plain picture scaled to its rectangle, for drawing it again inside a clip.
+    SDL_Texture* plain_tex = nullptr;
+    bool plain_current = false;
+    uint64_t plain_serial = 0;
+    const SDL_Texture* plain_source = nullptr;
+    int plain_mode = 0;
     bool sharp_current = false;
     // False draws every frame from scratch (the reference the caches are
     // checked against): the CRT composition and mesh are made anew each time.

@@ -89,8 +89,10 @@ TEST_P(DrawCache, CachedFrameHasTheSamePixelsAsOneDrawnFromScratch) {
     fe->screen.display.filter = look.filter;
     if (look.crt) consumer_tv(fe->screen.display, look.curvature);
     if (look.mode != Mode::MainMenu) fe->start_game();
+    for (int i = 0; i < 3; ++i) pass(0.5 + 0.1 * i);  // a picture to show
     if (look.mode == Mode::Paused) fe->open_pause_menu();
     ASSERT_EQ(fe->mode, look.mode);
+    ASSERT_GT(fe->screen.tex_w, 0);
 
     // The caches are made in earlier frames: the pause transition settles,
     // the picture and the pattern move on.
