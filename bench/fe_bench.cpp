@@ -4,7 +4,8 @@
 // SDL_VIDEODRIVER=x11 to include the window copy).
 //
 // Scenes: play screen with the CRT "Consumer TV" preset, play screen without
-// CRT, main menu with the attract preview, pause menu. For each it prints the
+// CRT, main menu with the attract preview, pause menu (without and with the
+// CRT preset). For each it prints the
 // CPU time of one composed screen (draw_frame) in ms, median and 95th
 // percentile, with the wall time beside it; the game runs one frame between
 // two screens, untimed. Then it plays with rewind on at the default budget
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "frontend.h"
+#include "platform.h"
 #include "zanthera_adapter.h"
 
 namespace {
@@ -87,6 +89,7 @@ const Scene kScenes[] = {
     {"play_plain", [](vl::Frontend& fe) { crt_off(fe); to_play(fe); }},
     {"main_menu_preview", [](vl::Frontend& fe) { crt_off(fe); fe.show_main_menu(); }},
     {"pause_menu", [](vl::Frontend& fe) { crt_off(fe); to_play(fe); fe.open_pause_menu(); }},
+    {"pause_menu_crt", [](vl::Frontend& fe) { consumer_tv(fe); to_play(fe); fe.open_pause_menu(); }},
 };
 
 }  // namespace
@@ -180,6 +183,19 @@ int main(int argc, char** argv) {
                     fe.run_tick();
                 }
             }
+            // The two halves of a capture: the state, and its compression.
+            std::vector<double> save_ms, pack_ms;
+            std::vector<uint8_t> state, blob;
+            for (int i = 0; i < 200; ++i) {
+                const double c0 = cpu_ms();
+                fe.adapter->save_state(state);
+                const double c1 = cpu_ms();
+                blob = vl::compress_blob(state, 1);
+                pack_ms.push_back(cpu_ms() - c1);
+                save_ms.push_back(c1 - c0);
+            }
+            std::printf("rewind: state %zu bytes, save %.3f ms, compress %.3f ms to %zu bytes (medians)\n", state.size(),
+                        pct(save_ms, 0.5), pct(pack_ms, 0.5), blob.size());
             size_t held = 0;
             for (const auto& b : fe.saves.ring) held += b.capacity();
             std::printf("rewind: %d frames, %zu snapshots, ring_bytes %.1f MiB, buffers held %.1f MiB, budget %.1f MiB\n",

@@ -156,9 +156,19 @@ void Frontend::draw_play_screen(const Theme& theme) {
             key.picture = D;
             key.serial = screen.picture_serial;
             draw_still_layers(key, theme, [&] {
-                draw_pause_layers(theme, D, e);
-                gfx.gradient_h(with_alpha(theme.background, 0.7), with_alpha(theme.background, 0.0), 0, 0,
-                               0.55 * W, H);
+                // Inside a piece's clip, a layer that cannot reach it is left out.
+                SDL_Rect clip{};
+                const bool clipped = SDL_RenderIsClipEnabled(renderer);
+                if (clipped) SDL_RenderGetClipRect(renderer, &clip);
+                auto reaches = [&](double x, double y, double w, double h) {
+                    if (!clipped) return true;
+                    return !(x + w + 2 < clip.x || y + h + 2 < clip.y || x - 2 > clip.x + clip.w ||
+                             y - 2 > clip.y + clip.h);
+                };
+                if (reaches(D.x - 10 * s, D.y - 10 * s, D.w + 20 * s, D.h + 20 * s)) draw_pause_layers(theme, D, e);
+                if (reaches(0, 0, 0.55 * W, H))
+                    gfx.gradient_h(with_alpha(theme.background, 0.7), with_alpha(theme.background, 0.0), 0, 0,
+                                   0.55 * W, H);
             });
         } else {
             draw_still_layers(key, theme, nullptr);

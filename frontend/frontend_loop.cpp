@@ -179,6 +179,14 @@ void Frontend::handle_sdl_event(const SDL_Event& ev) {
     case SDL_MOUSEWHEEL:
         if (!modal.open && mode != Mode::Playing) menu.mouse(0, 0, false, static_cast<double>(ev.wheel.y));
         break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+        // Render targets lost their contents: the drawing caches start over.
+        still_valid = false;
+        screen.crt_valid = false;
+        screen.warp_current = false;
+        screen.sharp_current = false;
+        break;
     case SDL_DROPFILE:
         if (ev.drop.file) {
             const std::string path = ev.drop.file;

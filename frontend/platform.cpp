@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <new>
 
 // The PNG encoder deflates through zlib, so screenshots use the same
@@ -439,6 +440,50 @@ bool compress_blob_into(const uint8_t* data, size_t size, int level, std::vector
             return false;
         }
         out.resize(4 + static_cast<size_t>(len));
+    } catch (...) {
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
+struct BlobPacker::Stream {
+    z_stream zs{};
+};
+
+BlobPacker::BlobPacker(int lvl) : level(lvl) {}
+
+BlobPacker::~BlobPacker() {
+    if (stream) deflateEnd(&stream->zs);
+    delete stream;
+}
+
+bool BlobPacker::pack(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
+    out.clear();
+    if ((!data && size) || size > kBlobFormatMax) return false;
+    try {
+        if (!stream) {
+            auto s = std::make_unique<Stream>();
+            if (deflateInit(&s->zs, level) != Z_OK) return false;
+            stream = s.release();
+        } else if (deflateReset(&stream->zs) != Z_OK) {
+            return false;
+        }
+        z_stream& zs = stream->zs;
+        const uLong bound = deflateBound(&zs, static_cast<uLong>(size));
+        out.resize(4 + static_cast<size_t>(bound));
+        const uint32_t n = static_cast<uint32_t>(size);
+        for (int i = 0; i < 4; ++i) out[static_cast<size_t>(i)] = static_cast<uint8_t>(n >> (8 * i));
+        static const Bytef empty = 0;
+        zs.next_in = const_cast<Bytef*>(data ? data : &empty);
+        zs.avail_in = static_cast<uInt>(size);
+        zs.next_out = out.data() + 4;
+        zs.avail_out = static_cast<uInt>(bound);
+        if (deflate(&zs, Z_FINISH) != Z_STREAM_END) {
+            out.clear();
+            return false;
+        }
+        out.resize(4 + static_cast<size_t>(zs.total_out));
     } catch (...) {
         out.clear();
         return false;

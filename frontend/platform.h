@@ -108,6 +108,23 @@ std::vector<uint8_t> compress_blob(const std::vector<uint8_t>& data, int level);
 // capacity); false, with out empty, on failure.
 bool compress_blob_into(const uint8_t* data, size_t size, int level, std::vector<uint8_t>& out);
 
+// Compresses blobs one after another with one compressor kept ready, so a
+// blob costs no allocation of the compressor's state (several hundred KB)
+// and gives the same bytes as compress_blob.
+class BlobPacker {
+public:
+    explicit BlobPacker(int level);
+    ~BlobPacker();
+    BlobPacker(const BlobPacker&) = delete;
+    BlobPacker& operator=(const BlobPacker&) = delete;
+    bool pack(const uint8_t* data, size_t size, std::vector<uint8_t>& out);
+
+private:
+    struct Stream;
+    Stream* stream = nullptr;
+    int level;
+};
+
 // Inflates a blob into out; false when it is short, declares more than
 // max_len (at most the format's limit) or more than its stream could hold,
 // or does not inflate to exactly the declared length.

@@ -292,7 +292,8 @@ void SaveStates::rewind_capture(GameAdapter& adapter, uint64_t frame) {
     // snapshot itself is new, and it holds exactly its compressed bytes.
     scratch.clear();
     if (!adapter.save_state(scratch)) return;
-    if (!compress_blob_into(scratch.data(), scratch.size(), 1, packed) || packed.empty()) return;
+    if (!packer) packer = std::make_shared<BlobPacker>(1);
+    if (!packer->pack(scratch.data(), scratch.size(), packed) || packed.empty()) return;
     std::vector<uint8_t> blob(packed.begin(), packed.end());
     ring_bytes += rewind_entry_cost(blob);
     ring.push_back(std::move(blob));

@@ -11,12 +11,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "game_adapter.h"
+#include "platform.h"
 
 struct SDL_Texture;
 struct SDL_Renderer;
@@ -56,6 +58,7 @@ public:
     size_t ring_bytes = 0;  // what the ring holds: rewind_entry_cost of each blob
     std::vector<uint8_t> scratch;
     std::vector<uint8_t> packed;  // reused compression buffer of the snapshots
+    std::shared_ptr<BlobPacker> packer = std::make_shared<BlobPacker>(1);  // level 1, kept ready
 
     // Remembers the game id and creates data_dir/saves.
     void init(const std::string& data_dir, const GameInfo& info);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <string>
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -133,17 +134,55 @@ void ScreenRenderer::draw(const ScreenRect& dst, double opacity) {
             sharp_w = k * tex_w;
             sharp_h = k * tex_h;
             sharp_tex = make_target(renderer, sharp_w, sharp_h);
+            sharp_current = false;
         }
-        if (sharp_tex && SDL_SetRenderTarget(renderer, sharp_tex) == 0) {
+        if (sharp_tex && caches && sharp_current && sharp_serial == picture_serial) {
+            S = sharp_tex;  // this picture is pre-scaled already
+        } else if (sharp_tex && SDL_SetRenderTarget(renderer, sharp_tex) == 0) {
             SDL_SetTextureBlendMode(game_tex, SDL_BLENDMODE_NONE);
             SDL_RenderCopy(renderer, game_tex, nullptr, nullptr);
             SDL_SetRenderTarget(renderer, target);
             S = sharp_tex;
+            sharp_serial = picture_serial;
+            sharp_current = true;
         }
     }
 
     const uint8_t alpha = byte_of(opacity * 255.0);
     auto plain = [&](bool with_opacity) {
+        if (caches && targets && SDL_RenderIsClipEnabled(renderer) && (dst.w != tex_w || dst.h != tex_h)) {
+            // Inside a clip SDL scales a copy from other source pixels than
+            // without one: the scaled picture is kept at its full size and
+            // copied one to one instead.
+            SDL_ScaleMode mode = SDL_ScaleModeNearest;
+            SDL_GetTextureScaleMode(S, &mode);
+            int pw = 0, ph = 0;
+            if (plain_tex && (SDL_QueryTexture(plain_tex, nullptr, nullptr, &pw, &ph) != 0 || pw != dst.w || ph != dst.h))
+                destroy(plain_tex);
+            if (!plain_tex) {
+                plain_tex = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, dst.w, dst.h);
+                plain_current = false;
+            }
+            if (plain_tex && !(plain_current && plain_serial == picture_serial && plain_source == S && plain_mode == int(mode))) {
+                plain_current = false;
+                if (SDL_SetRenderTarget(renderer, plain_tex) == 0) {
+                    SDL_SetTextureBlendMode(S, SDL_BLENDMODE_NONE);
+                    SDL_SetTextureAlphaMod(S, 255);
+                    SDL_RenderCopy(renderer, S, nullptr, nullptr);
+                    SDL_SetRenderTarget(renderer, target);
+                    plain_current = true;
+                    plain_serial = picture_serial;
+                    plain_source = S;
+                    plain_mode = int(mode);
+                }
+            }
+            if (plain_tex && plain_current) {
+                SDL_SetTextureBlendMode(plain_tex, with_opacity && opacity < 1.0 ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+                SDL_SetTextureAlphaMod(plain_tex, with_opacity ? alpha : 255);
+                SDL_RenderCopy(renderer, plain_tex, nullptr, &dr);
+                return;
+            }
+        }
         SDL_SetTextureBlendMode(S, with_opacity && opacity < 1.0 ? SDL_BLENDMODE_BLEND
                                                                  : SDL_BLENDMODE_NONE);
         SDL_SetTextureAlphaMod(S, with_opacity ? alpha : 255);
@@ -190,7 +229,7 @@ void ScreenRenderer::draw(const ScreenRect& dst, double opacity) {
                        crt_key.h == key.h && crt_key.source == key.source && crt_key.glow == key.glow &&
                        crt_key.scanlines == key.scanlines && crt_key.mask_strength == key.mask_strength &&
                        crt_key.src_lines == key.src_lines && crt_key.rotated == key.rotated && crt_key.linear == key.linear &&
-                       crt_key.mask == display.mask && display.filter != "sharp";
+                       crt_key.mask == display.mask;
     if (!reuse) {
         crt_valid = false;
         if (SDL_SetRenderTarget(renderer, crt_tex) != 0) {
@@ -214,7 +253,7 @@ void ScreenRenderer::draw(const ScreenRect& dst, double opacity) {
         return;
     }
     if (caches && a == 255) {
-        if (!warp_ready || !(warp_dst == dst) || warp_curvature != n.curvature) {
+        if (!(warp_dst == dst) || warp_curvature != n.curvature) {
             warp_ready = make_warp(dst, n.curvature);
             warp_current = false;
         }
@@ -226,11 +265,39 @@ void ScreenRenderer::draw(const ScreenRect& dst, double opacity) {
         mesh_curvature = n.curvature;
         mesh_opacity = opacity;
     }
+    const int* idx = mesh_indices.data();
+    int count = static_cast<int>(mesh_indices.size());
+    SDL_Rect clip{};
+    if (caches && SDL_RenderIsClipEnabled(renderer)) {
+        // Drawn again inside a small clip (a backdrop piece under a paused
+        // picture): only the cells that reach into it, each whole.
+        SDL_RenderGetClipRect(renderer, &clip);
+        clip_indices.clear();
+        for (size_t i = 0; i + 6 <= mesh_indices.size(); i += 6) {
+            float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+            for (size_t j = i; j < i + 6; ++j) {
+                const MeshVertex& v = mesh[static_cast<size_t>(mesh_indices[j])];
+                x0 = std::min(x0, v.x), y0 = std::min(y0, v.y), x1 = std::max(x1, v.x), y1 = std::max(y1, v.y);
+            }
+            if (x1 + 2 < clip.x || y1 + 2 < clip.y || x0 - 2 > clip.x + clip.w || y0 - 2 > clip.y + clip.h) continue;
+            clip_indices.insert(clip_indices.end(), mesh_indices.begin() + static_cast<std::ptrdiff_t>(i),
+                                mesh_indices.begin() + static_cast<std::ptrdiff_t>(i + 6));
+        }
+        idx = clip_indices.data();
+        count = static_cast<int>(clip_indices.size());
+        if (count == 0) return;
+    }
     SDL_RenderGeometry(renderer, crt_tex, reinterpret_cast<const SDL_Vertex*>(mesh.data()),
-                       static_cast<int>(mesh.size()), mesh_indices.data(), static_cast<int>(mesh_indices.size()));
+                       static_cast<int>(mesh.size()), idx, count);
 }
 
 bool ScreenRenderer::make_warp(const ScreenRect& dst, double curvature) {
+    // Only for SDL's own rasteriser: the map is its way of drawing the mesh,
+    // and reading crt_tex back every frame would stall a graphics card.
+    warp_dst = dst;  // tried once per rectangle and curvature
+    warp_curvature = curvature;
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::string(info.name) != "software") return false;
     int ow = 0, oh = 0;
     if (SDL_GetRendererOutputSize(renderer, &ow, &oh) != 0) return false;
     // Texel positions are coded in 12 bits each; the rectangle must lie on
@@ -290,8 +357,6 @@ bool ScreenRenderer::make_warp(const ScreenRect& dst, double curvature) {
         if (warp_tex) SDL_SetTextureBlendMode(warp_tex, SDL_BLENDMODE_BLEND);
         ok = warp_tex != nullptr;
     }
-    warp_dst = dst;
-    warp_curvature = curvature;
     return ok;
 }
 

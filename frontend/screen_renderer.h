@@ -119,6 +119,14 @@ public:
     std::string wallpaper_error;  // why the last wallpaper was refused; empty when none
     // Counts the uploaded pictures: what a cached drawing of one belongs to.
     uint64_t picture_serial = 0;
+    uint64_t sharp_serial = 0;  // the picture that sharp_tex holds, when sharp_current
+    // The plain picture scaled to its rectangle, for drawing it again inside a clip.
+    SDL_Texture* plain_tex = nullptr;
+    bool plain_current = false;
+    uint64_t plain_serial = 0;
+    const SDL_Texture* plain_source = nullptr;
+    int plain_mode = 0;
+    bool sharp_current = false;
     // False draws every frame from scratch (the reference the caches are
     // checked against): the CRT composition and mesh are made anew each time.
     bool caches = true;
@@ -139,6 +147,7 @@ public:
     // The curved mesh of the last draw and what it was made for.
     std::vector<MeshVertex> mesh;
     std::vector<int> mesh_indices;
+    std::vector<int> clip_indices;  // the cells of the mesh inside the clip rectangle
     ScreenRect mesh_dst;
     double mesh_curvature = -1.0, mesh_opacity = -1.0;
     // The curved mesh as SDL's software rasteriser draws it, for an opaque

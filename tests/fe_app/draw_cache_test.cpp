@@ -27,6 +27,7 @@ struct Look {
     bool crt;
     double curvature;
     Mode mode;
+    const char* filter = "nearest";
 };
 
 void PrintTo(const Look& look, std::ostream* os) { *os << look.name; }
@@ -85,10 +86,13 @@ TEST_P(DrawCache, CachedFrameHasTheSamePixelsAsOneDrawnFromScratch) {
     ASSERT_GT(W, 0);
     fe->theme_id = look.theme;
     fe->screen.display.border = look.border;
+    fe->screen.display.filter = look.filter;
     if (look.crt) consumer_tv(fe->screen.display, look.curvature);
     if (look.mode != Mode::MainMenu) fe->start_game();
+    for (int i = 0; i < 3; ++i) pass(0.5 + 0.1 * i);  // a picture to show
     if (look.mode == Mode::Paused) fe->open_pause_menu();
     ASSERT_EQ(fe->mode, look.mode);
+    ASSERT_GT(fe->screen.tex_w, 0);
 
     // The caches are made in earlier frames: the pause transition settles,
     // the picture and the pattern move on.
@@ -130,6 +134,9 @@ const Look kLooks[] = {
     {"pause_grid_plain", "arcade_gold", "theme", false, 0, Mode::Paused},
     {"pause_flat_crt_black", "azure", "black", true, 0.0, Mode::Paused},
     {"pause_stripes", "crimson", "theme", true, 0.6, Mode::Paused},
+    {"play_sharp_crt", "azure", "theme", true, 0.6, Mode::Playing, "sharp"},
+    {"pause_sharp_crt", "mono", "theme", true, 0.6, Mode::Paused, "sharp"},
+    {"pause_linear", "azure", "theme", false, 0, Mode::Paused, "linear"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Looks, DrawCache, ::testing::ValuesIn(kLooks),

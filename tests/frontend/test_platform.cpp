@@ -409,6 +409,29 @@ TEST(Blob, RoundTrips) {
     }
 }
 
+// A packer kept from blob to blob (and a reused output buffer) gives the
+// bytes of a fresh compression every time, whatever came before.
+TEST(Blob, PackerReusedGivesTheSameBytesAsAFreshCompression) {
+    std::vector<uint8_t> noise(70000);
+    uint32_t s = 777;
+    for (auto& b : noise) b = static_cast<uint8_t>((s = s * 1103515245u + 12345u) >> 24);
+    std::vector<uint8_t> sparse(356583, 0);
+    for (size_t i = 0; i < sparse.size(); i += 61) sparse[i] = static_cast<uint8_t>(i);
+    const std::vector<std::vector<uint8_t>> inputs = {noise, {}, sparse, {42}, noise, sparse};
+    for (int level : {1, 6}) {
+        vl::BlobPacker packer(level);
+        std::vector<uint8_t> out;
+        for (const auto& in : inputs) {
+            ASSERT_TRUE(packer.pack(in.data(), in.size(), out)) << in.size();
+            EXPECT_EQ(out, vl::compress_blob(in, level)) << in.size() << " level " << level;
+        }
+        EXPECT_FALSE(packer.pack(nullptr, 10, out));
+        EXPECT_TRUE(out.empty());
+        ASSERT_TRUE(packer.pack(sparse.data(), sparse.size(), out));  // still usable
+        EXPECT_EQ(out, vl::compress_blob(sparse, level));
+    }
+}
+
 TEST(Blob, EmptyDataIsZeroLengthThenTheStreamOfNothing) {
     const auto blob = vl::compress_blob(nullptr, 0, 6);
     ASSERT_GT(blob.size(), 4u);
