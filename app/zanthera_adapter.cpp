@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/core.h"
+#include "core/romset.h"
 
 namespace {
 
@@ -221,12 +222,11 @@ bool ZantheraAdapter::redraw() {
 }
 
 void ZantheraAdapter::load_nv(const std::string& dir) {
-    const std::string path = dir + "zanthera.nv";
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return;
-    std::fclose(f);
-    core_nv_load(path.c_str());
+    // The core reads regular files only and never blocks.
+    core_nv_load((dir + "zanthera.nv").c_str());
 }
+
+bool ZantheraAdapter::content_verified() { return loaded && core_romset_verified != 0; }
 
 void ZantheraAdapter::save_nv(const std::string& dir) {
     if (loaded) core_nv_save((dir + "zanthera.nv").c_str());

@@ -18,6 +18,8 @@ static uint8_t* loaded_tile_gfx[2];
 
 const char* core_last_error() { return core_last_error_text; }
 
+int core_romset_verified = 0;
+
 int core_load_romset(const char* path) { return core_load_romset_with(path, &romset_genuine_reference); }
 
 namespace {
@@ -33,11 +35,13 @@ int core_load_romset_with(const char* path, const RomReference* reference) {
     if (path == nullptr) path = "";
     if (!romset_read_files(path, core_last_error_text, sizeof core_last_error_text)) return 0;
 
+    bool verified = reference != nullptr && reference->present;
     if (reference != nullptr && reference->present) {
         for (int i = 0; i < ROMSET_FILE_COUNT; i++) {
             const RomFile& f = rom_files[i];
             const uint32_t crc = crc32_of(f.data, f.size);
             if (crc == reference->crc[i]) continue;
+            verified = false;
             std::fprintf(stderr, "warning: %s crc %08x (expected %08x)\n", f.name, crc, reference->crc[i]);
             if (i < 2) {
                 fail("%s does not match Zanthera Blitz (World 98/09/25) - wrong version or bad dump", f.name);
@@ -113,5 +117,6 @@ int core_load_romset_with(const char* path, const RomReference* reference) {
     romset_free_files();
     sprites_clear();
     cpu_init_tables();
+    core_romset_verified = verified ? 1 : 0;
     return 1;
 }
