@@ -342,7 +342,9 @@ TEST(SettingsFile, UnusableFileIsKeptBesideAsBad) {
         EXPECT_FALSE(s.dirty) << c.name;
         EXPECT_EQ(read_text(dir / "settings.json.bad"), c.kept_aside ? c.text : "older") << c.name;
         EXPECT_EQ(s.load_notice.empty(), !c.kept_aside) << c.name;
-        if (c.kept_aside) EXPECT_NE(s.load_notice.find("settings.json.bad"), std::string::npos) << c.name;
+        if (c.kept_aside) {
+            EXPECT_NE(s.load_notice.find("settings.json.bad"), std::string::npos) << c.name;
+        }
         EXPECT_EQ(vl::parse_json(read_text(path))["audio"]["volume"], 50) << c.name;
     }
 }
