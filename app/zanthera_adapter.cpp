@@ -6,6 +6,7 @@
 
 #include "core/core.h"
 #include "translated.h"
+#include "core/romset.h"
 
 namespace {
 
@@ -224,12 +225,11 @@ bool ZantheraAdapter::redraw() {
 }
 
 void ZantheraAdapter::load_nv(const std::string& dir) {
-    const std::string path = dir + "zanthera.nv";
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return;
-    std::fclose(f);
-    core_nv_load(path.c_str());
+    // The core reads regular files only and never blocks.
+    core_nv_load((dir + "zanthera.nv").c_str());
 }
+
+bool ZantheraAdapter::content_verified() { return loaded && core_romset_verified != 0; }
 
 void ZantheraAdapter::save_nv(const std::string& dir) {
     if (loaded) core_nv_save((dir + "zanthera.nv").c_str());

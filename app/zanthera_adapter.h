@@ -47,6 +47,7 @@ public:
     std::vector<vl::ServiceCommand> service_commands() override;
     bool run_command(const std::string& id, std::string& message) override;
     void about_rows(std::vector<std::pair<std::string, std::string>>& rows) override;
+    bool content_verified() override;
 };
 
 void add_input_action(ZantheraAdapter& adapter, const char* id, const char* label, int32_t port, vl::InputKind kind,

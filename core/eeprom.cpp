@@ -6,6 +6,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "board.h"
@@ -97,7 +98,8 @@ void on_clock() {
             eeprom_dout = uint32_t(eeprom_words[eeprom_address]) << 16;
         else
             eeprom_dout = eeprom_dout * 2u + 1u;
-        eeprom_bit_count++;
+        // The game may clock a read for ever; only the first clock counts.
+        if (eeprom_bit_count < INT32_MAX) eeprom_bit_count++;
         break;
     case EEPROM_WRITE_DATA:
         eeprom_dout = (eeprom_dout << 1) | uint32_t(eeprom_di & 1);
@@ -159,11 +161,24 @@ void eeprom_reset_lines() {
 void core_eeprom_factory_reset() { std::memcpy(eeprom_words, eeprom_factory, sizeof eeprom_words); }
 
 void core_nv_load(const char* path) {
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return;
+    // Regular files only, opened without blocking: a FIFO or device named
+    // like the NV file must not hang the game load.
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return;
+    }
     uint8_t buf[128];
-    const size_t n = std::fread(buf, 1, sizeof buf, f);
-    std::fclose(f);
+    size_t n = 0;
+    while (n < sizeof buf) {
+        const ssize_t r = ::read(fd, buf + n, sizeof buf - n);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        n += size_t(r);
+    }
+    ::close(fd);
     if (n != sizeof buf) return;  // a short file leaves the contents alone
     for (int k = 0; k < 64; k++) eeprom_words[k] = uint16_t((buf[2 * k] << 8) | buf[2 * k + 1]);
 }

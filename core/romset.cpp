@@ -19,6 +19,8 @@ static uint8_t* loaded_tile_gfx[2];
 
 const char* core_last_error() { return core_last_error_text; }
 
+int core_romset_verified = 0;
+
 int core_load_romset(const char* path) { return core_load_romset_with(path, &romset_genuine_reference); }
 
 namespace {
@@ -34,11 +36,13 @@ int core_load_romset_with(const char* path, const RomReference* reference) {
     if (path == nullptr) path = "";
     if (!romset_read_files(path, core_last_error_text, sizeof core_last_error_text)) return 0;
 
+    bool verified = reference != nullptr && reference->present;
     if (reference != nullptr && reference->present) {
         for (int i = 0; i < ROMSET_FILE_COUNT; i++) {
             const RomFile& f = rom_files[i];
             const uint32_t crc = crc32_of(f.data, f.size);
             if (crc == reference->crc[i]) continue;
+            verified = false;
             std::fprintf(stderr, "warning: %s crc %08x (expected %08x)\n", f.name, crc, reference->crc[i]);
             if (i < 2) {
                 fail("%s does not match Zanthera Blitz (World 98/09/25) - wrong version or bad dump", f.name);
@@ -116,5 +120,6 @@ int core_load_romset_with(const char* path, const RomReference* reference) {
     cpu_init_tables();
     // The translated pages of this program, if the build carries them.
     translated_select(core_program_crc);
+    core_romset_verified = verified ? 1 : 0;
     return 1;
 }

@@ -19,5 +19,9 @@ extern const RomReference romset_genuine_reference;
 // no reference.
 int core_load_romset_with(const char* path, const RomReference* reference);
 
+// 1 when the set last loaded matched every reference checksum; 0 when it
+// could not be checked (no reference) or a data file differed.
+extern int core_romset_verified;
+
 // The sound chip's sample ROM as last loaded (null before any load).
 extern uint8_t* romset_sample_rom;

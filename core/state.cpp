@@ -236,6 +236,19 @@ bool voice_in_range(const YmzVoice& v) {
            in(v.right_volume, 0, 255) && in(v.output_step, 1, 512) && in(v.output_position, 0, 1023);
 }
 
+// The command and the data word count up to 8 and 16 and start over; a
+// larger count would be incremented past them for ever.
+bool bit_count_in_range() {
+    switch (eeprom_state) {
+    case EEPROM_COMMAND:
+        return in<int32_t>(eeprom_bit_count, 0, 7);
+    case EEPROM_WRITE_DATA:
+        return in<int32_t>(eeprom_bit_count, 0, 15);
+    default:
+        return eeprom_bit_count >= 0;
+    }
+}
+
 }  // namespace
 
 int state_machine_in_range() {
@@ -246,7 +259,7 @@ int state_machine_in_range() {
                        in<int64_t>(core_next_sound_sync, 0, CYCLE_LIMIT + 2 * CORE_SOUND_SYNC_CYCLES) &&
                        in<int32_t>(core_irq_level, 0, 7);
     const bool eeprom = in<int32_t>(eeprom_state, EEPROM_IDLE, EEPROM_DONE) && flag(eeprom_cs) &&
-                        flag(eeprom_clk) && flag(eeprom_di) && eeprom_bit_count >= 0 &&
+                        flag(eeprom_clk) && flag(eeprom_di) && bit_count_in_range() &&
                         in<int32_t>(eeprom_shift, 0, 0xFF) && flag(eeprom_write_protect) &&
                         in<int32_t>(eeprom_write_mode, 0, 2) && in<int32_t>(eeprom_address, 0, 63);
     bool sound = flag8(ymz_irq_out) && flag8(ymz_irq_enable) && flag8(ymz_keyon_enable) &&

@@ -222,7 +222,7 @@ static int decode_voice(YmzVoice& v, int need) {
                 if (v.position >= v.loop_end && v.keyon) {
                     v.signal = v.loop_signal;
                     v.step = v.loop_step;
-                    v.loop_count += 1;
+                    if (v.loop_count < INT32_MAX) v.loop_count += 1;  // only ever compared with 0
                     v.position = v.loop_start;
                 }
             }

@@ -166,6 +166,8 @@ int Frontend::init(int argc, char** argv) {
         mode = Mode::NoContent;
         menu.push(page_nocontent());
     }
+    // The settings file was unusable and moved aside (logged by the store).
+    if (!settings.load_notice.empty()) toast(settings.load_notice, 1);
 
     // 22.
     stats_start = now_counter();
@@ -304,7 +306,8 @@ void Frontend::save_settings() {
         input_json["preset"] = *preset;
     settings.set("input", input_json);
     settings.set("gadgets", gadgets.to_json());
-    if (!content_path.empty()) settings.set("content.path", content_path);
+    // A path that is not UTF-8 would come back altered and not be found.
+    if (!content_path.empty() && is_json_text(content_path)) settings.set("content.path", content_path);
     settings.dirty = true;
     settings.save_user();
 }
@@ -322,6 +325,8 @@ void Frontend::apply_window_mode() {
     }
     if (renderer) SDL_RenderSetVSync(renderer, d.vsync ? 1 : 0);
     screen.lut_valid = false;
+    // The window has a new size now or soon: lay out for the one it has.
+    gfx.update_metrics();
 }
 
 void Frontend::toggle_fullscreen() {

@@ -68,6 +68,7 @@ public:
     std::vector<uint8_t> held;
     std::vector<uint8_t> game_input;
     std::vector<uint8_t> hotkey_prev;
+    std::vector<uint8_t> hotkey_latch;  // presses of one-shot hotkeys seen since the last tick
     uint64_t frame_count = 0;
     double playtime = 0.0;
     double ui_clock = 0.0;
@@ -197,6 +198,9 @@ public:
     void load_slot(const std::string& slot);
     void take_screenshot();
     void process_hotkeys();
+    // Remembers a key or button press for the one-shot hotkeys bound to it,
+    // so a tap shorter than a frame still acts (once) at the next tick.
+    void latch_hotkeys(const Binding& pressed);
     void handle_ui_event(const UiEvent& event);
     void enter_arrange_mode();
     void leave_arrange_mode();

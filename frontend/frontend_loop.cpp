@@ -137,9 +137,16 @@ void Frontend::handle_sdl_event(const SDL_Event& ev) {
     case SDL_WINDOWEVENT:
         if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST && mode == Mode::Playing && pause_on_focus_loss)
             open_pause_menu();
+        // Leaving fullscreen may end in another size than the one asked for:
+        // what is laid out and reported must follow every change.
+        if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || ev.window.event == SDL_WINDOWEVENT_RESIZED ||
+            ev.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED || ev.window.event == SDL_WINDOWEVENT_RESTORED ||
+            ev.window.event == SDL_WINDOWEVENT_MAXIMIZED)
+            gfx.update_metrics();
         break;
     case SDL_KEYDOWN:
         if (ev.key.repeat) break;
+        latch_hotkeys(Binding{Binding::Key, static_cast<int32_t>(ev.key.keysym.scancode)});
         if (ev.key.keysym.scancode == SDL_SCANCODE_F11) {
             toggle_fullscreen();
         } else if ((ev.key.keysym.scancode == SDL_SCANCODE_ESCAPE ||
@@ -148,6 +155,9 @@ void Frontend::handle_sdl_event(const SDL_Event& ev) {
             open_pause_menu();
             to_router = false;
         }
+        break;
+    case SDL_CONTROLLERBUTTONDOWN:
+        latch_hotkeys(Binding{Binding::Button, static_cast<int32_t>(ev.cbutton.button)});
         break;
     case SDL_MOUSEMOTION:
         last_mouse_ticks = now_ms();
@@ -232,6 +242,8 @@ void Frontend::finish_capture() {
 }
 
 void Frontend::run_tick() {
+    // Presses latched for play do not carry over into a menu.
+    if (mode != Mode::Playing) hotkey_latch.assign(kHotkeyCount, 0);
     switch (mode) {
     case Mode::MainMenu:
         if (loaded && feature_attract_preview) step_frame(false, menu_preview_audio);

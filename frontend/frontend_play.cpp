@@ -2,6 +2,7 @@
 // routing, the arrange mode, recordings, toasts and the dialog.
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "frontend.h"
@@ -21,8 +22,14 @@ bool Frontend::load_content(const std::string& path) {
         last_load_error.clear();
         adapter->load_nv(data_dir);
         adapter->reset();
-        settings.set("content.path", path);
-        settings.save_user();
+        // The file is written as UTF-8: a path that is not would come back
+        // altered and not be found, so the previous one is kept.
+        if (is_json_text(path)) {
+            settings.set("content.path", path);
+            settings.save_user();
+        } else {
+            SDL_Log("game file path is not valid UTF-8 - not remembered, keeping the previous one");
+        }
     } else {
         last_load_error = file_name(path) + ": " + error;
     }
@@ -173,12 +180,16 @@ void Frontend::take_screenshot() {
 void Frontend::process_hotkeys() {
     if (held.size() < actions.size() || actions.size() < game_action_count + kHotkeyCount) return;
     if (hotkey_prev.size() < kHotkeyCount) hotkey_prev.assign(kHotkeyCount, 0);
+    if (hotkey_latch.size() < kHotkeyCount) hotkey_latch.assign(kHotkeyCount, 0);
     bool pressed[kHotkeyCount];
     bool edge[kHotkeyCount];
     for (size_t k = 0; k < kHotkeyCount; ++k) {
         pressed[k] = held[game_action_count + k] != 0;
-        edge[k] = pressed[k] && !hotkey_prev[k];
+        // A press seen as an event counts even when the key was let go again
+        // before this tick; the same press still held counts only once.
+        edge[k] = (pressed[k] && !hotkey_prev[k]) || hotkey_latch[k];
         hotkey_prev[k] = pressed[k] ? 1 : 0;
+        hotkey_latch[k] = 0;
     }
     if (edge[0]) save_to_slot("quick");
     if (edge[1]) {
@@ -190,6 +201,17 @@ void Frontend::process_hotkeys() {
     if (edge[2]) take_screenshot();
     fast_forwarding = pressed[3] && feature_fast_forward;
     rewinding = pressed[4] && rec_state == RecState::None && saves.rewind_on;
+}
+
+void Frontend::latch_hotkeys(const Binding& pressed) {
+    if (mode != Mode::Playing || input.bindings.size() < game_action_count + kHotkeyCount) return;
+    if (hotkey_latch.size() < kHotkeyCount) hotkey_latch.assign(kHotkeyCount, 0);
+    // Quick save, quick load and screenshot act on a press; fast-forward and
+    // rewind act while held and need no latch.
+    for (size_t k = 0; k < 3; ++k) {
+        const auto& list = input.bindings[game_action_count + k];
+        if (std::find(list.begin(), list.end(), pressed) != list.end()) hotkey_latch[k] = 1;
+    }
 }
 
 // Navigation ----------------------------------------------------------------------------------

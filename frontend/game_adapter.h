@@ -107,6 +107,9 @@ public:
     virtual std::vector<ServiceCommand> service_commands() = 0;
     virtual bool run_command(const std::string& id, std::string& message) = 0;
     virtual void about_rows(std::vector<std::pair<std::string, std::string>>& rows) = 0;
+    // Whether the content last loaded was checked against known checksums;
+    // a game that cannot check keeps the default.
+    virtual bool content_verified() { return true; }
 };
 
 // The front end's run entry: owns the adapter for the whole run.

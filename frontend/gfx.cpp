@@ -62,10 +62,15 @@ bool Gfx::init(SDL_Renderer* r) {
 
 void Gfx::update_metrics() {
     int w = 0, h = 0;
-    if (renderer && SDL_GetRendererOutputSize(renderer, &w, &h) == 0) {
+    // With a texture as target SDL reports the texture's size, not the
+    // window's: ask for the window's own output.
+    SDL_Texture* target = renderer ? SDL_GetRenderTarget(renderer) : nullptr;
+    if (target) SDL_SetRenderTarget(renderer, nullptr);
+    if (renderer && SDL_GetRendererOutputSize(renderer, &w, &h) == 0 && w > 0 && h > 0) {
         out_w = w;
         out_h = h;
     }
+    if (target) SDL_SetRenderTarget(renderer, target);
     scale = interface_scale(out_w, out_h);
 }
 

@@ -144,7 +144,50 @@ bool MenuPage::selected_is_selectable() const {
     return selected >= 0 && selected < static_cast<int>(items.size()) && items[selected].selectable();
 }
 
+void MenuPage::settle_selection() {
+    const int n = static_cast<int>(items.size());
+    auto place_of = [this](int index) {
+        int row = 0;
+        for (int i = 0; i < index; ++i)
+            if (!items[i].is_hidden()) ++row;
+        return row;
+    };
+    if (selected_is_selectable()) {
+        selected_row = place_of(selected);
+        return;
+    }
+    if (first_selectable() < 0) return;
+    int target = -1;
+    int last_shown = -1;
+    for (int i = 0, row = 0; i < n; ++i) {
+        if (items[i].is_hidden()) continue;
+        if (row == selected_row) {
+            target = i;
+            break;
+        }
+        last_shown = i;
+        ++row;
+    }
+    if (selected_row < 0) target = first_selectable();
+    if (target < 0) target = last_shown;
+    selected = target;
+    if (!items[selected].selectable()) move_selection(+1);  // a header took the place
+    selected_row = place_of(selected);
+}
+
 // ---- stack ----
+
+namespace {
+
+// Settles the top page's selection when an event's handling ends.
+struct SettleAfter {
+    Menu& m;
+    ~SettleAfter() {
+        if (MenuPage* p = m.top()) p->settle_selection();
+    }
+};
+
+}  // namespace
 
 void Menu::retire(std::unique_ptr<MenuPage> page) {
     if (dispatch_depth_ > 0)
@@ -220,6 +263,8 @@ bool Menu::handle(const UiEvent& event, bool& resume) {
 
     MenuPage* page = pages.back().get();
     const size_t depth = pages.size();
+    page->settle_selection();
+    SettleAfter settle{*this};  // an action may hide its own row
     if (page->event_hook) {
         auto hook = page->event_hook;
         bool consumed = hook(event);
@@ -277,6 +322,8 @@ void Menu::mouse(double x, double y, bool click, double wheel) {
     DispatchScope scope(*this);
 
     MenuPage* page = pages.back().get();
+    page->settle_selection();
+    SettleAfter settle{*this};  // a click may hide its own row
     if (wheel != 0.0) {
         page->move_selection(wheel > 0 ? -1 : +1);
         return;

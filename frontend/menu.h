@@ -72,6 +72,7 @@ struct MenuPage {
     std::string subtitle;
     std::vector<MenuItem> items;
     int32_t selected = 0;
+    int32_t selected_row = -1;  // place of the selection among the shown rows, when last settled
     double scroll = 0.0;
     double highlight_y = -1.0;  // negative: jump to the target at the next draw
     std::function<void(Gfx&, const Theme&, double, double, double, double)> draw_hook;
@@ -83,6 +84,10 @@ struct MenuPage {
     void move_selection(int step);
     int first_selectable() const;  // -1 when none
     bool selected_is_selectable() const;
+    // Keeps the selection off hidden rows: when the selected row has hidden
+    // itself (a row an action swapped for another), the row now shown in its
+    // place is selected. Otherwise remembers that place.
+    void settle_selection();
 };
 
 struct HitRect {

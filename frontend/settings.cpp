@@ -3,7 +3,10 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+
+#include <sys/stat.h>
 
 #include "platform.h"
 
@@ -45,6 +48,15 @@ std::string dump_json(const Json& value, int indent) {
     }
 }
 
+bool is_json_text(std::string_view text) {
+    try {
+        (void)Json(std::string(text)).dump();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 bool Settings::load_profile(const std::string& game_id, std::string_view text) {
     std::vector<std::string> overlays;
     try {
@@ -83,10 +95,33 @@ bool Settings::load_profile_from(std::string_view text, const std::vector<std::s
 void Settings::load_user(const std::string& path) {
     user_path = path;
     user = Json::object();
+    load_notice.clear();
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return;
+    const char* why = nullptr;
     std::vector<uint8_t> bytes;
-    if (!read_file(path, bytes, kSettingsFileMax)) return;
-    Json doc = parse_json(bytes.data(), bytes.size());
-    if (doc.is_object()) user = std::move(doc);
+    if (static_cast<uint64_t>(st.st_size) > kSettingsFileMax) {
+        why = "larger than 4 MiB";
+    } else if (!read_file(path, bytes, kSettingsFileMax)) {
+        why = "cannot be read";
+    } else {
+        Json doc = parse_json(bytes.data(), bytes.size());
+        if (doc.is_object()) {
+            user = std::move(doc);
+            return;
+        }
+        why = doc.is_discarded() ? "not valid JSON or nested too deeply" : "not a JSON object";
+    }
+    // The file holds what the user set: never let the next save replace it.
+    const std::string bad = path + ".bad";
+    if (std::rename(path.c_str(), bad.c_str()) == 0) {
+        SDL_Log("settings file %s is %s - kept as %s, using defaults", path.c_str(), why, bad.c_str());
+        load_notice = "Settings file unusable - kept as " + file_name(bad) + ", using defaults";
+    } else {
+        SDL_Log("settings file %s is %s and cannot be moved aside - using defaults, not saving", path.c_str(), why);
+        load_notice = "Settings file unusable - using defaults, changes are not saved";
+        user_path.clear();
+    }
 }
 
 void Settings::save_user() {

@@ -27,6 +27,10 @@ Json parse_json(std::string_view text);
 // with replacement characters. Empty on failure (out of memory).
 std::string dump_json(const Json& value, int indent = -1);
 
+// True when the text is valid UTF-8, so it is written to a JSON file and read
+// back unchanged.
+bool is_json_text(std::string_view text);
+
 // Size caps for the files read here.
 constexpr size_t kSettingsFileMax = size_t(4) << 20;
 constexpr size_t kProfileFileMax = size_t(4) << 20;
@@ -37,6 +41,9 @@ public:
     Json user = Json::object();  // the user settings
     std::string user_path;    // "settings.json" given to load_user
     bool dirty = false;       // changed since the last save
+    // Set by load_user when the file exists but could not be used: it was
+    // kept beside as "settings.json.bad" (the text to show the user once).
+    std::string load_notice;
 
     // Builds the profile from the embedded text and merges the overlays
     // "profiles/<game id>.json" beside the program, then "profile.json" in
@@ -47,6 +54,9 @@ public:
     bool load_profile_from(std::string_view text, const std::vector<std::string>& overlays);
 
     // Reads the user settings; a missing or bad file gives an empty object.
+    // A bad file is moved aside to "<path>.bad" (replacing an older one) and
+    // logged, so the next save cannot destroy it; when it cannot be moved,
+    // nothing is saved in this run.
     void load_user(const std::string& path);
     // Writes the user settings when they changed; keeps dirty on failure.
     void save_user();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages and only when missing, everything the
-# project needs to build, test and run.
+# project needs to build, test and run (clang and its runtime libraries only
+# for the fuzzing harnesses).
 set -euo pipefail
 
 packages=(
@@ -9,6 +10,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   binutils-m68k-linux-gnu gcc-m68k-linux-gnu
   xvfb xdotool xauth imagemagick
+  clang libclang-rt-dev
 )
 
 missing=()

@@ -16,3 +16,7 @@ if [ "${SKIP_SANITIZE:-0}" != "1" ]; then
   cmake --build "$sbuild" -j"$jobs"
   ctest --test-dir "$sbuild" --output-on-failure -j"$jobs" -L sanitize
 fi
+# Every fuzzing harness for a few seconds on its seeds, when clang is there.
+if [ "${SKIP_FUZZ:-0}" != "1" ] && command -v clang++ >/dev/null 2>&1; then
+  FUZZ_DIR="$build-fuzz" FUZZ_JOBS="$jobs" bash "$root/tools/fuzz.sh" 10
+fi

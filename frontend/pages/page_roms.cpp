@@ -15,7 +15,10 @@ std::unique_ptr<MenuPage> Frontend::page_rom() {
     page->items.push_back(MenuItem::info(
         "Status",
         [this] {
-            if (loaded) return std::string("verified and loaded");
+            // Only a set whose checksums were checked is called verified.
+            if (loaded)
+                return std::string(adapter && !adapter->content_verified() ? "loaded (not verified)"
+                                                                           : "verified and loaded");
             return last_load_error.empty() ? std::string("not found") : last_load_error;
         },
         ""));

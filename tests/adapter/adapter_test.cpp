@@ -11,6 +11,7 @@
 #include "board.h"
 #include "core.h"
 #include "cpu68k.h"
+#include "fifo_reader.h"
 #include "page_table.h"
 #include "romset_maker.h"
 #include "settings.h"
@@ -437,6 +438,25 @@ TEST_F(LoadedAdapterTest, NvFileInTheDataDirectory) {
     EXPECT_EQ(eeprom_words[0], 0xABCD);
     fresh.save_nv(dir + "other/");
     EXPECT_FALSE(fs::exists(dir + "other/zanthera.nv"));
+}
+
+TEST_F(AdapterTest, VerifiedOnlyWhenTheChecksumsWereChecked) {
+    EXPECT_FALSE(adapter.content_verified());  // nothing loaded
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(core_load_romset_with(shared().path.c_str(), nullptr), 1);
+    adapter.loaded = true;
+    EXPECT_FALSE(adapter.content_verified());
+    ASSERT_EQ(core_load_romset_with(shared().path.c_str(), &shared().ref), 1);
+    EXPECT_TRUE(adapter.content_verified());
+    testing::internal::GetCapturedStderr();
+}
+
+TEST_F(LoadedAdapterTest, NvFifoDoesNotHangTheLoad) {
+    const std::string dir = shared().root + "/fifo/";
+    fs::create_directories(dir);
+    ASSERT_TRUE(vltest::make_fifo(dir + "zanthera.nv"));
+    EXPECT_TRUE(vltest::returns_without_a_writer(dir + "zanthera.nv", [this, dir] { adapter.load_nv(dir); }));
+    fs::remove(dir + "zanthera.nv");
 }
 
 // What the player sees and hears over a run of frames.

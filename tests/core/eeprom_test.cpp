@@ -14,6 +14,7 @@
 
 #include "board.h"
 #include "core.h"
+#include "fifo_reader.h"
 
 namespace {
 
@@ -264,6 +265,14 @@ TEST_F(NvFileTest, LoadNeedsAFullImage) {
     core_nv_load(path.c_str());
     EXPECT_EQ(eeprom_words[0], 0x1234);
     EXPECT_EQ(eeprom_words[63], 0x7E7F) << "big-endian words; bytes past 128 ignored";
+}
+
+TEST_F(NvFileTest, LoadOfAFifoReturnsAndChangesNothing) {
+    ASSERT_TRUE(vltest::make_fifo(path));
+    uint16_t before[64];
+    std::memcpy(before, eeprom_words, sizeof before);
+    EXPECT_TRUE(vltest::returns_without_a_writer(path, [this] { core_nv_load(path.c_str()); }));
+    EXPECT_EQ(std::memcmp(before, eeprom_words, sizeof before), 0);
 }
 
 TEST_F(NvFileTest, SaveWritesBigEndianAndRoundTrips) {

@@ -121,6 +121,8 @@ public:
     std::vector<vl::ServiceCommand> service_commands() override { return {}; }
     bool run_command(const std::string&, std::string&) override { return false; }
     void about_rows(std::vector<std::pair<std::string, std::string>>&) override {}
+    bool verified = true;
+    bool content_verified() override { return verified; }
 };
 
 }  // namespace fake

@@ -119,6 +119,62 @@ TEST_F(App, FailedSearchKeepsTheLastLoadError) {
     EXPECT_EQ(fe->last_load_error, "bad.zip: not a game set");
 }
 
+TEST_F(App, UnusableSettingsFileIsKeptAndToldOnce) {
+    fs::create_directories(data_dir());
+    const std::string text = "{\"display\": " + std::string(80, '[') + std::string(80, ']') + "}";
+    write_text(settings_file(), text);
+    start_with_game();
+    std::ifstream bad(data_dir() / "settings.json.bad", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(bad), {}), text);
+    int notices = 0;
+    for (const vl::Toast& t : fe->toasts)
+        if (t.text.find("settings.json.bad") != std::string::npos && t.level == 1) ++notices;
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(read_json(settings_file())["content"]["path"], game_file.string());
+}
+
+TEST_F(App, GameFilePathThatIsNotUtf8IsNotStored) {
+    const fs::path odd = root / "r\xff\xfe";
+    fs::create_directories(odd);
+    write_text(odd / "fake.zip", "OK");
+    fs::create_directories(data_dir());
+    write_settings({{"content", {{"path", game_file.string()}}}});
+    start({(odd / "fake.zip").string()});
+    ASSERT_TRUE(fe->loaded);
+    EXPECT_EQ(fe->content_path, (odd / "fake.zip").string());
+    EXPECT_EQ(read_json(settings_file())["content"]["path"], game_file.string());
+    fe->save_settings();
+    EXPECT_EQ(read_json(settings_file())["content"]["path"], game_file.string());
+}
+
+// The output size follows every size change of the window at once, also
+// while a texture is the render target, so layout, pointer mapping and the
+// about page never use the size from before (leaving fullscreen).
+TEST_F(App, OutputSizeFollowsWindowSizeChanges) {
+    start_with_game();
+    ASSERT_NE(fe->renderer, nullptr);
+    SDL_Texture* target = SDL_CreateTexture(fe->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 1280, 800);
+    ASSERT_NE(target, nullptr);
+    struct Case { int w, h; bool with_target; };
+    for (const Case c : {Case{900, 600, false}, Case{1240, 740, true}, Case{700, 500, false}}) {
+        SDL_SetWindowSize(fe->window, c.w, c.h);
+        if (c.with_target) SDL_SetRenderTarget(fe->renderer, target);
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+        e.window.data1 = c.w;
+        e.window.data2 = c.h;
+        fe->handle_sdl_event(e);
+        if (c.with_target) {
+            EXPECT_EQ(SDL_GetRenderTarget(fe->renderer), target);
+            SDL_SetRenderTarget(fe->renderer, nullptr);
+        }
+        EXPECT_EQ(fe->gfx.out_w, c.w);
+        EXPECT_EQ(fe->gfx.out_h, c.h);
+    }
+    SDL_DestroyTexture(target);
+}
+
 TEST_F(App, PacingRunsAtMostThreeTicksAndDropsALongBacklog) {
     start_with_game();
     play();
@@ -327,6 +383,47 @@ TEST_F(App, QuickSaveOncePerPressAndQuickLoad) {
     pass_at(160);
     EXPECT_EQ(fe->toasts.back().text, "Quick load");
     EXPECT_EQ(game->counter, saved);  // restored and redrawn without a frame
+}
+
+// A hotkey tapped between two ticks (down and up within milliseconds) acts
+// once at the next tick; a press also seen held acts only once.
+TEST_F(App, HotkeyTappedBetweenTicksActsOnce) {
+    start_with_game();
+    play();
+    pass_at(0);
+    auto quick_saves = [this] {
+        int n = 0;
+        for (const auto& t : fe->toasts) n += t.text == "Quick save";
+        return n;
+    };
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = SDL_SCANCODE_F5;
+    fe->handle_sdl_event(e);
+    e.type = SDL_KEYUP;
+    fe->handle_sdl_event(e);
+    pass_at(20);
+    EXPECT_EQ(quick_saves(), 1);
+    pass_at(40);
+    EXPECT_EQ(quick_saves(), 1);
+
+    e.type = SDL_KEYDOWN;
+    fe->handle_sdl_event(e);
+    keys.insert(SDL_SCANCODE_F5);  // still held at the ticks
+    pass_at(60);
+    pass_at(80);
+    EXPECT_EQ(quick_saves(), 2);
+    keys.clear();
+
+    // A tap while the pause menu is open does nothing later.
+    fe->open_pause_menu();
+    e.type = SDL_KEYDOWN;
+    fe->handle_sdl_event(e);
+    fe->handle_ui_event({vl::UiEvent::Back});
+    fe->input.wait_for_release = false;
+    pass_at(100);
+    pass_at(120);
+    EXPECT_EQ(quick_saves(), 2);
 }
 
 TEST_F(App, ScreenshotsInOneSecondGetDistinctNames) {

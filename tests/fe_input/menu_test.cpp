@@ -118,6 +118,66 @@ TEST(MenuSelection, PushFixesSelectionThatIsNotSelectable) {
     EXPECT_EQ(m.top()->selected, 3);
 }
 
+// A row that an action swaps for another (Stop Recording for Start Input
+// Recording): the selection follows the row that took its place, so the help
+// line and Accept both belong to the row the highlight is on.
+TEST(MenuSelection, ActionThatHidesItsRowMovesTheSelectionToItsReplacement) {
+    struct Case {
+        const char* name;
+        bool swap_before;  // the replacement row comes before the hidden one
+        int rows_after;    // shown rows after the swapped pair
+        int want;
+    };
+    const Case cases[] = {
+        {"replacement before, rows after", true, 2, 1},
+        {"replacement after", false, 2, 2},
+        {"last row, replacement before", true, 0, 1},
+    };
+    for (const Case& c : cases) {
+        bool recording = true;
+        int started = 0;
+        MenuItem start = MenuItem::button("Start", "start help", [&] { ++started; });
+        start.visible = [&] { return !recording; };
+        MenuItem stop = MenuItem::button("Stop", "stop help", [&] { recording = false; });
+        stop.visible = [&] { return recording; };
+        std::vector<MenuItem> items = {btn("Resume")};
+        if (c.swap_before) {
+            items.push_back(start);
+            items.push_back(stop);
+        } else {
+            items.push_back(stop);
+            items.push_back(start);
+        }
+        for (int i = 0; i < c.rows_after; ++i) items.push_back(btn("after"));
+        Menu m;
+        m.push(page_of(items));
+        send(m, UiEvent::Down);
+        ASSERT_EQ(m.top()->items[m.top()->selected].label, "Stop") << c.name;
+        send(m, UiEvent::Accept);
+        EXPECT_FALSE(recording);
+        EXPECT_EQ(m.top()->selected, c.want) << c.name;
+        EXPECT_EQ(m.top()->items[m.top()->selected].label, "Start") << c.name;
+        send(m, UiEvent::Accept);
+        EXPECT_EQ(started, 1) << c.name;
+    }
+}
+
+TEST(MenuSelection, SelectionOnARowHiddenMeanwhileTakesTheRowShownInItsPlace) {
+    bool show = true;
+    MenuItem maybe = btn("maybe");
+    maybe.visible = [&] { return show; };
+    Menu m;
+    m.push(page_of({btn("a"), MenuItem::header("h"), maybe, btn("b")}));
+    send(m, UiEvent::Down);
+    ASSERT_EQ(m.top()->selected, 2);
+    show = false;  // hidden from outside the menu (a state change)
+    m.mouse(-1, -1, false, 0.0);
+    EXPECT_EQ(m.top()->selected, 3);
+    show = true;
+    send(m, UiEvent::Up);
+    EXPECT_EQ(m.top()->selected, 2);
+}
+
 TEST(MenuStack, BackOnOnlyPageResumesOnTwoPagesPops) {
     Menu m;
     int closed = 0;

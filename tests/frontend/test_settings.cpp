@@ -313,6 +313,49 @@ TEST(SettingsFile, InvalidUtf8NeverStopsTheSave) {
     EXPECT_EQ(back["content"]["path"], "/media/\xEF\xBF\xBD\xEF\xBF\xBD-roms/zanthera.zip");
 }
 
+// A file that exists but cannot be used is moved aside whole, never lost to
+// the next save; an empty file holds nothing to keep.
+TEST(SettingsFile, UnusableFileIsKeptBesideAsBad) {
+    const std::string big = "{\"a\": \"" + std::string(vl::kSettingsFileMax, 'x') + "\"}";
+    const std::string deep = std::string(70, '[') + std::string(70, ']');
+    const std::string deep_object = "{\"a\": " + std::string(65, '[') + std::string(65, ']') + "}";
+    struct Case { const char* name; std::string text; bool kept_aside; };
+    const Case cases[] = {
+        {"larger than the cap", big, true},
+        {"nested too deeply", deep, true},
+        {"object nested too deeply", deep_object, true},
+        {"broken", "{\"ui\": ", true},
+        {"array", "[1, 2]", true},
+        {"empty", "", false},
+        {"good", R"({"ui": {"theme": "mono"}})", false},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string path = dir / "settings.json";
+        write_text(dir / "settings.json.bad", "older");
+        write_text(path, c.text);
+        vl::Settings s;
+        s.load_user(path);
+        EXPECT_TRUE(s.user.is_object()) << c.name;
+        s.set("audio.volume", 50);
+        s.save_user();
+        EXPECT_FALSE(s.dirty) << c.name;
+        EXPECT_EQ(read_text(dir / "settings.json.bad"), c.kept_aside ? c.text : "older") << c.name;
+        EXPECT_EQ(s.load_notice.empty(), !c.kept_aside) << c.name;
+        if (c.kept_aside) {
+            EXPECT_NE(s.load_notice.find("settings.json.bad"), std::string::npos) << c.name;
+        }
+        EXPECT_EQ(vl::parse_json(read_text(path))["audio"]["volume"], 50) << c.name;
+    }
+}
+
+TEST(SettingsFile, JsonTextIsValidUtf8Only) {
+    EXPECT_TRUE(vl::is_json_text("/home/p/Zanth\xc3\xa9ra/zanthera.zip"));
+    EXPECT_TRUE(vl::is_json_text(""));
+    EXPECT_FALSE(vl::is_json_text("/media/\xff\xfe-roms/zanthera.zip"));
+    EXPECT_FALSE(vl::is_json_text("/truncated/\xc3"));
+}
+
 TEST(ParseJson, RefusesWhatCannotBeTrusted) {
     struct Case { std::string text; bool ok; };
     const Case cases[] = {

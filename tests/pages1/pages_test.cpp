@@ -405,6 +405,8 @@ TEST_F(MenuPages, StopRecordingSaysSavedOnlyWhenTheFileWasWritten) {
         EXPECT_EQ(fe->rec_state, vl::RecState::None);
         EXPECT_EQ(fe->mode, Mode::Paused);  // the pause menu stays
         EXPECT_TRUE(has("Start Input Recording"));
+        // The selection is on the row that took Stop Recording's place.
+        EXPECT_EQ(top().items[static_cast<size_t>(top().selected)].label, "Start Input Recording");
         fs::remove_all(data() / "recordings", ec);
     }
 }
@@ -940,6 +942,9 @@ TEST_F(MenuPages, RomSelectionValuesAndSearch) {
     EXPECT_EQ(item("Current file").value_text(), "fake.zip");
     EXPECT_EQ(item("Current file").help, game_file.string());
     EXPECT_EQ(item("Status").value_text(), "verified and loaded");
+    game->verified = false;  // no checksums to check against
+    EXPECT_EQ(item("Status").value_text(), "loaded (not verified)");
+    game->verified = true;
     EXPECT_EQ(item("Choose Game File...").help, "Browse for fake.zip. Drag-and-drop onto the window also works.");
     activate("Search Again");  // the remembered path loads again
     EXPECT_TRUE(toasted("Found fake.zip", 0));

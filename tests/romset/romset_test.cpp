@@ -256,6 +256,8 @@ TEST_P(RomsetLoad, ResultMessageAndStandardError) {
     for (const RomFile& f : rom_files) EXPECT_EQ(f.data, nullptr) << f.name;
     if (c.ok) {
         EXPECT_EQ(core_program_crc, crc32_of(core_program_rom, CORE_PROGRAM_ROM_SIZE));
+        // Verified only when every file matched: a warning means one did not.
+        EXPECT_EQ(core_romset_verified, c.err(path).empty() ? 1 : 0);
     }
 }
 
@@ -304,9 +306,14 @@ TEST(RomsetBuild, MemoriesAreBuiltFromTheFiles) {
 TEST(RomsetBuild, WithoutReferenceTheSetLoadsUnverifiedWithOneLine) {
     const std::string dir = shared().root + "/unverified";
     write_dir(dir, modified(0, 1));
+    const std::string good = shared().root + "/verified";
+    write_dir(good, shared().set);
+    ASSERT_EQ(core_load_romset_with(good.c_str(), &shared().ref), 1);
+    EXPECT_EQ(core_romset_verified, 1);
     testing::internal::CaptureStderr();
     EXPECT_EQ(core_load_romset_with(dir.c_str(), nullptr), 1);
     const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(core_romset_verified, 0);
     EXPECT_NE(err.find("not verified"), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     if (!romset_genuine_reference.present) {

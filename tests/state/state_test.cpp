@@ -338,3 +338,49 @@ TEST(StateStreamIo, WritingGrowsTheBuffer) {
 }
 
 }  // namespace
+
+// Counters the machine increments: a state may carry any count the running
+// machine can reach, and the next increment must not overflow it.
+TEST_F(StateStreamTest, CountersAtTheirLimitKeepCountingWithoutOverflow) {
+    static uint8_t rom[4096];
+    ymz_set_rom(rom, sizeof rom);
+    YmzVoice& v = ymz_voices[3];
+    v.looping = 1;
+    v.loop_start = 0x100;
+    v.loop_end = 0x104;
+    v.loop_count = INT32_MAX;
+    eeprom_bit_count = INT32_MAX;  // a read clocked for ever
+    std::vector<uint8_t> state = save();
+    ASSERT_EQ(core_load_state(state.data(), state.size()), 1);
+    ymz_update(core_cycles + 4000);
+    EXPECT_EQ(ymz_voices[3].loop_count, INT32_MAX);
+    for (int i = 0; i < 32; i++) {
+        eeprom_set_lines(0, 1, 0);
+        eeprom_set_lines(0, 1, 1);
+    }
+    EXPECT_EQ(eeprom_bit_count, INT32_MAX);
+    EXPECT_EQ(eeprom_state, EEPROM_READ);
+    EXPECT_EQ(eeprom_read_do(), 1);  // the word is out, 1s follow
+}
+
+// Within a command or a data word the count never reaches 8 or 16.
+TEST_F(StateStreamTest, EepromBitCountBeyondItsWordIsRefused) {
+    struct Case {
+        int32_t state, count;
+        bool ok;
+    };
+    const Case cases[] = {
+        {EEPROM_COMMAND, 7, true},     {EEPROM_COMMAND, 8, false},    {EEPROM_COMMAND, INT32_MAX, false},
+        {EEPROM_WRITE_DATA, 15, true}, {EEPROM_WRITE_DATA, 16, false}, {EEPROM_WRITE_DATA, -1, false},
+        {EEPROM_READ, INT32_MAX, true}, {EEPROM_DONE, 16, true},       {EEPROM_IDLE, -1, false},
+    };
+    for (const Case& c : cases) {
+        busy_machine();
+        eeprom_state = c.state;
+        eeprom_bit_count = c.count;
+        std::vector<uint8_t> state = save();
+        eeprom_state = EEPROM_IDLE;
+        eeprom_bit_count = 0;
+        EXPECT_EQ(core_load_state(state.data(), state.size()), c.ok ? 1 : 0) << c.state << " " << c.count;
+    }
+}

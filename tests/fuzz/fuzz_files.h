@@ -1,0 +1,46 @@
+// Scratch folders and file writing for the harnesses that need no game.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace zbfuzz {
+
+// Removes every scratch folder when the harness exits (libFuzzer ends its
+// timed runs with exit()): a folder can hold a whole ROM set.
+inline std::vector<std::string>& scratch_dirs() {
+    static std::vector<std::string>* dirs = [] {
+        auto* d = new std::vector<std::string>;
+        std::atexit([] {
+            std::error_code ec;
+            for (const std::string& p : scratch_dirs()) std::filesystem::remove_all(p, ec);
+        });
+        return d;
+    }();
+    return *dirs;
+}
+
+// On a RAM disk when there is one: every input is written to a file.
+inline std::string scratch_dir(const char* tag) {
+    std::error_code ec;
+    const bool shm = std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0;
+    std::string t = (shm ? std::string("/dev/shm") : std::filesystem::temp_directory_path().string()) + "/zbfuzz-" +
+                    tag + "-XXXXXX";
+    if (::mkdtemp(t.data()) == nullptr) std::abort();
+    scratch_dirs().push_back(t);
+    return t;
+}
+
+inline void write_bytes(const std::string& path, const uint8_t* data, size_t size) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) std::abort();
+    if (size) std::fwrite(data, 1, size, f);
+    std::fclose(f);
+}
+
+}  // namespace zbfuzz

@@ -1,0 +1,182 @@
+// Writes the first inputs of every harness with the project's own writers:
+// a state, slot file, recording, settings, theme, bindings, blob, entry log
+// and NV file of the small game, and its ROM set as a zip and as a folder.
+// Usage: zb_fuzz_seeds <folder>; one sub-folder per harness.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fuzz_game.h"
+#include "input.h"
+#include "platform.h"
+#include "recording.h"
+#include "save_states.h"
+#include "settings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string out_dir;
+
+std::string folder(const char* harness) {
+    const std::string d = out_dir + "/" + harness;
+    fs::create_directories(d);
+    return d;
+}
+
+void put(const char* harness, const char* name, const std::vector<uint8_t>& bytes) {
+    zbfuzz::write_bytes(folder(harness) + "/" + name, bytes.data(), bytes.size());
+}
+
+void put_text(const char* harness, const char* name, const std::string& text) {
+    put(harness, name, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+void copy_in(const char* harness, const char* name, const std::string& from) {
+    fs::copy_file(from, folder(harness) + "/" + name, fs::copy_options::overwrite_existing);
+}
+
+// The game's set with empty graphics and samples, so the zip stays small.
+romtest::RomSet small_set() {
+    romtest::RomSet set = zbfuzz::game_set();
+    for (int i = 2; i < ROMSET_FILE_COUNT - 1; i++) std::fill(set.files[i].begin(), set.files[i].end(), 0);
+    return set;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <seed folder>\n", argv[0]);
+        return 2;
+    }
+    out_dir = argv[1];
+    const std::string work = zbfuzz::scratch_dir("seeds");
+
+    // ROM set: a zip (deflated and stored with a folder) and the folder form.
+    {
+        const romtest::RomSet set = small_set();
+        romtest::write_zip(work + "/a.zip", romtest::entries_of(set), true);
+        copy_in("romset_zip", "set.zip", work + "/a.zip");
+        auto entries = romtest::entries_of(set, "zanthera/");
+        entries.resize(2);
+        romtest::write_zip(work + "/b.zip", entries, true);
+        copy_in("romset_zip", "program_only.zip", work + "/b.zip");
+        std::vector<uint8_t> dir(ROMSET_FILE_COUNT, 5);
+        const std::vector<uint8_t> prog = zbfuzz::game_program();
+        dir.insert(dir.end(), prog.begin(), prog.end());
+        put("romset_dir", "full.bin", dir);
+        std::vector<uint8_t> partial = {5, 5, 1, 0, 0, 3, 0, 0x13, 0x05, 1, 0x80, 0, 5};
+        partial.insert(partial.end(), prog.begin(), prog.begin() + 64);
+        put("romset_dir", "partial.bin", partial);
+    }
+
+    ZantheraAdapter& a = zbfuzz::game();
+    std::vector<uint8_t> held = zbfuzz::no_input();
+    for (int i = 0; i < 3; i++) a.run_frame(held);
+
+    // Machine state.
+    {
+        uint8_t* p = nullptr;
+        const uint64_t n = core_save_state(&p);
+        put("state", "running.bin", std::vector<uint8_t>(p, p + n));
+        std::free(p);
+    }
+    // Slot file, with a small picture.
+    {
+        vl::SaveStates saves;
+        saves.init(work, a.info());
+        std::vector<uint32_t> picture(32 * 24);
+        for (size_t i = 0; i < picture.size(); i++) picture[i] = uint32_t(i * 0x010203);
+        std::string error;
+        if (!saves.save(a, "1", picture, 32, 24, 75.5, error)) {
+            std::fprintf(stderr, "slot: %s\n", error.c_str());
+            return 1;
+        }
+        copy_in("slot", "slot_1.vls", saves.slot_path("1"));
+    }
+    // Recording of a few frames with some inputs held.
+    {
+        vl::RecordingEnv env;
+        env.data_dir = work;
+        env.game_id = a.info().id;
+        env.refresh_hz = a.info().refresh_hz;
+        env.action_ids = vl::game_action_ids(a.input_actions(), a.input_actions().size());
+        vl::Recorder rec;
+        if (!rec.start(a, env, 12.0).started) return 1;
+        for (int f = 0; f < 6; f++) {
+            std::vector<uint8_t> in = zbfuzz::no_input();
+            in[size_t(f) % in.size()] = 1;
+            rec.frame(a, env, in);
+            a.run_frame(in);
+        }
+        const vl::Recorder::StopResult r = rec.stop(a, env, true);
+        if (!r.written) return 1;
+        copy_in("recording", "six_frames.vlm", r.path);
+    }
+    // User settings and a profile overlay.
+    {
+        vl::Settings s;
+        s.load_user(work + "/settings.json");
+        s.set("display.fullscreen", true);
+        s.set("display.scale", 3);
+        s.set("audio.volume", 80.5);
+        s.set("ui.theme", "neon");
+        s.set("content.path", "/home/player/roms/zanthera.zip");
+        s.set("input.deadzone", 0.25);
+        s.dirty = true;
+        s.save_user();
+        copy_in("settings", "settings.json", work + "/settings.json");
+        put_text("profile", "embedded.json", reinterpret_cast<const char*>(zb::embedded::zanthera_profile));
+        vl::Json overlay = vl::Json::object();
+        overlay["features"]["rewind"] = false;
+        overlay["theme"] = nullptr;
+        overlay["display"]["scale"] = 2;
+        put_text("profile", "overlay.json", vl::dump_json(overlay, 2));
+    }
+    // Theme file.
+    {
+        vl::Json t = vl::Json::object();
+        t["id"] = "midnight";
+        t["base"] = "arcade_gold";
+        t["name"] = "Midnight";
+        t["backdrop"] = "stars";
+        t["colors"]["background"] = "#101020";
+        t["colors"]["accent"] = "#FFCC00AA";
+        put_text("theme", "midnight.json", vl::dump_json(t, 2));
+    }
+    // Bindings: what the input router writes for the profile's first preset,
+    // and the profile's presets themselves.
+    {
+        const vl::Json profile = vl::parse_json(reinterpret_cast<const char*>(zb::embedded::zanthera_profile));
+        vl::Input in;
+        in.attach(a.input_actions());
+        const std::vector<std::string> names = vl::Input::preset_names(profile);
+        if (!names.empty()) in.apply_preset(profile, names.front());
+        put_text("bindings", "input.json", vl::dump_json(in.to_json(), 2));
+        put_text("bindings", "profile.json", vl::dump_json(profile, 2));
+    }
+    // Compressed blobs.
+    {
+        std::vector<uint8_t> data(5000);
+        for (size_t i = 0; i < data.size(); i++) data[i] = uint8_t((i * i) >> 3);
+        put("blob", "pattern.bin", vl::compress_blob(data, 6));
+        put("blob", "empty.bin", vl::compress_blob(std::vector<uint8_t>(), 6));
+    }
+    // Entry log and NV file.
+    {
+        const std::string log = work + "/entry.log";
+        entrylog_load(log.c_str());
+        for (uint32_t addr : {0x400u, 0x600u, 0x1234u, 0xFFFFFEu}) entrylog_map[addr >> 1] = 1;
+        entrylog_save();
+        copy_in("entrylog", "entry.log", log);
+        a.save_nv(work + "/");
+        copy_in("nv", "zanthera.nv", work + "/zanthera.nv");
+    }
+    std::error_code ec;
+    fs::remove_all(work, ec);
+    return 0;
+}
