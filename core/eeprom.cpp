@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "board.h"
+#include "files.h"
 #include "core.h"
 
 uint16_t eeprom_words[64];
@@ -161,15 +162,8 @@ void eeprom_reset_lines() {
 void core_eeprom_factory_reset() { std::memcpy(eeprom_words, eeprom_factory, sizeof eeprom_words); }
 
 void core_nv_load(const char* path) {
-    // Regular files only, opened without blocking: a FIFO or device named
-    // like the NV file must not hang the game load.
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = core_open_regular(path);
     if (fd < 0) return;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return;
-    }
     uint8_t buf[128];
     size_t n = 0;
     while (n < sizeof buf) {

@@ -6,7 +6,10 @@
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
 #include "board.h"
+#include "files.h"
 #include "core.h"
 
 uint8_t* entrylog_map;
@@ -45,8 +48,13 @@ void entrylog_load(const char* path) {
     } else {
         std::memset(entrylog_map, 0, ENTRYLOG_SIZE);
     }
-    FILE* f = path ? std::fopen(path, "r") : nullptr;
-    if (!f) return;
+    const int fd = core_open_regular(path);
+    if (fd < 0) return;
+    FILE* f = ::fdopen(fd, "r");
+    if (!f) {
+        ::close(fd);
+        return;
+    }
     // The file comes from outside: numbers may stand several to a line,
     // separated by any whitespace; a token that is not a 24-bit hex number is
     // skipped rather than ending the load or marking garbage. An odd address

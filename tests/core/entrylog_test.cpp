@@ -11,6 +11,7 @@
 
 #include "board.h"
 #include "core.h"
+#include "fifo_reader.h"
 
 namespace {
 
@@ -96,6 +97,14 @@ TEST_F(EntryLogTest, MissingFileGivesAnEmptyMapAndReloadClears) {
     EXPECT_EQ(marks(), 0);
     entrylog_save();
     EXPECT_EQ(read(), "");
+}
+
+// A log named like a FIFO must not hang the load; it counts as no file.
+TEST_F(EntryLogTest, LoadOfAFifoReturnsWithAnEmptyMap) {
+    ASSERT_TRUE(vltest::make_fifo(path));
+    EXPECT_TRUE(vltest::returns_without_a_writer(path, [this] { entrylog_load(path.c_str()); }));
+    ASSERT_NE(entrylog_map, nullptr);
+    EXPECT_EQ(marks(), 0);
 }
 
 }  // namespace
