@@ -1,4 +1,5 @@
 // Address map of the board and the memory interface of the interpreter.
+#include "bigendian.h"
 #include "board.h"
 #include "cpu68k.h"
 
@@ -14,21 +15,6 @@ uint16_t core_input_words[2];
 BusTraceFn bus_trace_hook;
 
 namespace {
-
-inline uint32_t be16(const uint8_t* p) { return (uint32_t(p[0]) << 8) | p[1]; }
-inline uint32_t be32(const uint8_t* p) {
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
-inline void put16(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v >> 8);
-    p[1] = uint8_t(v);
-}
-inline void put32(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v >> 24);
-    p[1] = uint8_t(v >> 16);
-    p[2] = uint8_t(v >> 8);
-    p[3] = uint8_t(v);
-}
 
 inline void masked(uint16_t& word, uint32_t value, uint32_t lane_mask) {
     word = uint16_t((word & ~lane_mask) | (value & lane_mask));

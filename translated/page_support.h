@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "bigendian.h"
 #include "board.h"
 #include "cpu68k.h"
 #include "m68k_ops.h"
@@ -34,6 +35,11 @@
 
 namespace zbt {
 
+using ::be16;
+using ::be32;
+using ::put16;
+using ::put32;
+
 // Runs one instruction through the interpreter's own handler and charges it
 // exactly as interp_step does: base cycles from the table plus the extra that
 // the handler charged (idle-loop skips and STOP add nothing).
@@ -47,21 +53,6 @@ inline void run_handler(uint32_t pc, uint32_t ir, void (*fn)(), int base) {
     int64_t extra = 0;
     if (cpu68k.stopped == 0 && left >= 900000 && left <= 1001000) extra = INTERP_SLICE - left;
     core_cycles += base + extra;
-}
-
-inline uint32_t be16(const uint8_t* p) { return (uint32_t(p[0]) << 8) | p[1]; }
-inline uint32_t be32(const uint8_t* p) {
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
-inline void put16(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v >> 8);
-    p[1] = uint8_t(v);
-}
-inline void put32(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v >> 24);
-    p[1] = uint8_t(v >> 16);
-    p[2] = uint8_t(v >> 8);
-    p[3] = uint8_t(v);
 }
 
 // The interpreter's memory interface, inline: work RAM and ROM without a
