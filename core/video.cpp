@@ -57,13 +57,23 @@ struct Cell {
     uint8_t level;
 };
 
-// Consecutive lines mostly share their map row, so each layer keeps the last
-// decoded row of 8x8 cells (64 columns). Valid for one render only.
-struct RowCache {
-    int32_t key;  // map row of 8 lines (ty >> 3) held in cells, -1 = none
+// Decoded map rows of 8x8 cells (64 columns), kept across renders together
+// with the map words they were decoded from: a row is decoded again only when
+// those words, the tile size or the tile count differ. A row is compared at
+// most once per render (checked == the render's number).
+struct MapRow {
+    uint16_t words[128];  // the map words of the row (64 of them for 16x16 tiles)
     Cell cells[64];
+    uint32_t count;   // video_tile_count when decoded
+    uint32_t checked;
+    bool t8;
+    bool valid;
 };
-RowCache row_cache[2];
+MapRow map_rows[2][64];
+uint32_t render_number = 0;
+// Consecutive lines mostly share their map row: the last one each layer used.
+int32_t last_key[2] = {-1, -1};
+const Cell* last_cells[2];
 
 constexpr uint64_t BYTES_7F = 0x7F7F7F7F7F7F7F7Full;
 constexpr uint64_t BYTES_80 = 0x8080808080808080ull;
@@ -90,28 +100,38 @@ void layer_scroll(int k, int row, int32_t& u, int32_t& ty) {
 }
 
 const Cell* decode_row(int k, int32_t key) {
-    RowCache& rc = row_cache[k];
-    if (rc.key == key) return rc.cells;
-    rc.key = key;
+    if (last_key[k] == key) return last_cells[k];
+    MapRow& mr = map_rows[k][key];
+    last_key[k] = key;
+    last_cells[k] = mr.cells;
+    if (mr.checked == render_number) return mr.cells;
+    mr.checked = render_number;
     const uint16_t* ram = video_tilemap_ram[k];
     const bool t8 = !(video_tilemap_regs[k][1] & 0x2000);
     const uint32_t count = video_tile_count[k];
+    const uint16_t* words = t8 ? ram + 0x2000 + uint32_t(key) * 128 : ram + (uint32_t(key) >> 1) * 64;
+    const size_t bytes = t8 ? 256 : 128;
+    if (mr.valid && mr.t8 == t8 && mr.count == count && std::memcmp(mr.words, words, bytes) == 0) return mr.cells;
+    std::memcpy(mr.words, words, bytes);
+    mr.t8 = t8;
+    mr.count = count;
+    mr.valid = true;
     const bool modulo = (count & (count - 1)) != 0;
     const uint32_t mask = count >= 65536 ? 0xFFFF : count - 1;  // only 16 bits pick a tile
     for (uint32_t cx = 0; cx < 64; cx++) {
         const uint16_t* ent;
         uint32_t code;
         if (t8) {
-            ent = ram + 0x2000 + (uint32_t(key) * 64 + cx) * 2;
+            ent = words + cx * 2;
             code = (uint32_t(ent[0] & 3) << 16) | ent[1];
         } else {
-            ent = ram + ((uint32_t(key) >> 1) * 32 + (cx >> 1)) * 2;
+            ent = words + (cx >> 1) * 2;
             code = uint32_t(ent[1]) * 4 + (uint32_t(key) & 1) * 2 + (cx & 1);
         }
         code = modulo ? (code % count) & 0xFFFF : code & mask;
-        rc.cells[cx] = {code << 6, uint16_t(((ent[0] >> 8) & 0x3F) * 16), uint8_t((ent[0] >> 14) + 1)};
+        mr.cells[cx] = {code << 6, uint16_t(((ent[0] >> 8) & 0x3F) * 16), uint8_t((ent[0] >> 14) + 1)};
     }
-    return rc.cells;
+    return mr.cells;
 }
 
 // Any span, pixel by pixel: pens are read from `pens` forwards (kNormal) or
@@ -303,7 +323,13 @@ void video_render(uint32_t* out) {
         bottom_bg = bg;
         bottom_valid = true;
     }
-    row_cache[0].key = row_cache[1].key = -1;
+    // The map rows are compared with the tilemap RAM again in this render.
+    if (++render_number == 0) {
+        for (auto& layer : map_rows)
+            for (MapRow& mr : layer) mr.checked = 0;
+        render_number = 1;
+    }
+    last_key[0] = last_key[1] = -1;
     const uint32_t* pal = video_palette_rgb;
     const uint8_t* lvl = line_level;
 
