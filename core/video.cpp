@@ -10,6 +10,12 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <tmmintrin.h>
+#define VIDEO_PEN_SHUFFLE 1
+#else
+#define VIDEO_PEN_SHUFFLE 0
+#endif
 
 #include "video.h"
 
@@ -48,6 +54,12 @@ uint8_t line_level[VIDEO_WIDTH];
 // The tilemap colours with pen 0 replaced by the background, for the first
 // layer drawn (its transparent pixels show the background).
 uint32_t bottom_colours[1024];
+#if VIDEO_PEN_SHUFFLE
+// The same colours as four byte planes per colour (blue, green, red, zero),
+// so that one byte shuffle per plane looks up eight pens.
+alignas(16) uint8_t bottom_planes[64][4][16];
+const bool have_ssse3 = __builtin_cpu_supports("ssse3");
+#endif
 
 // One 8-pixel column of a map row, decoded: where the tile's pens start, its
 // colour (x 16) and its level (tile priority + 1).
@@ -156,6 +168,45 @@ void draw_span_any(uint32_t* dst, uint8_t* lvl, const uint8_t* pens, int n, cons
     }
 }
 
+#if VIDEO_PEN_SHUFFLE
+// The whole tiles of the first layer drawn, `tiles` of them from map column
+// `col` (walking backwards when mirrored), where the processor can shuffle
+// bytes: the colours of a pen row with pens 0-15 come from the byte planes.
+template <bool kNormal>
+__attribute__((target("ssse3"))) void bottom_tiles_shuffle(uint32_t* __restrict d, uint8_t* __restrict lv,
+                                                             const Cell* __restrict cells, uint32_t col, int tiles,
+                                                             const uint8_t* __restrict gfx, uint32_t bg) {
+    const __m128i bgs = _mm_set1_epi32(int32_t(bg));
+    for (int t = 0; t < tiles; t++, d += 8, lv += 8, col = (kNormal ? col + 1 : col - 1) & 63) {
+        const Cell& cell = cells[col];
+        const uint8_t* pens = gfx + cell.offset;
+        uint64_t q;
+        std::memcpy(&q, pens, 8);
+        if (q == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), bgs);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4), bgs);
+            std::memset(lv, 0, 8);
+            continue;
+        }
+        if (q & BYTES_F0) {
+            draw_span_any<kNormal, true>(d, lv, kNormal ? pens : pens + 7, 8, cell, 0, bg);
+            continue;
+        }
+        if (!kNormal) q = __builtin_bswap64(q);  // pixel i's pen in byte i
+        const __m128i p = _mm_cvtsi64_si128(int64_t(q));
+        const __m128i* planes = reinterpret_cast<const __m128i*>(bottom_planes[cell.colour >> 4]);
+        const __m128i b01 = _mm_unpacklo_epi8(_mm_shuffle_epi8(_mm_load_si128(planes), p),
+                                              _mm_shuffle_epi8(_mm_load_si128(planes + 1), p));
+        const __m128i b23 = _mm_unpacklo_epi8(_mm_shuffle_epi8(_mm_load_si128(planes + 2), p),
+                                              _mm_shuffle_epi8(_mm_load_si128(planes + 3), p));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi16(b01, b23));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4), _mm_unpackhi_epi16(b01, b23));
+        const uint64_t levels = (((q + BYTES_7F) & BYTES_80) >> 7) * cell.level;
+        std::memcpy(lv, &levels, 8);
+    }
+}
+#endif
+
 // One layer's line over `dst` (kBottom: the first layer drawn). kNormal: the
 // map columns run left to right, else the layer is mirrored.
 template <bool kNormal, bool kBottom>
@@ -183,11 +234,19 @@ void draw_layer(int k, int row, uint32_t* __restrict dst, uint8_t thr_bonus, uin
     // Whole tiles: walk the map columns (mirrored layers walk backwards),
     // taking each tile's pen row as one 8-byte word.
     const int tiles = (VIDEO_WIDTH - c) / 8;
+    int tiles_done = 0;
     uint32_t col = uint32_t(kNormal ? u : u ^ 0x1FF) >> 3;
     const uint32_t* __restrict pal = video_palette_rgb + 1024;
     uint32_t* d = dst + c;
     uint8_t* lv = lvl + c;
-    for (int t = 0; t < tiles; t++, d += 8, lv += 8, col = (kNormal ? col + 1 : col - 1) & 63) {
+#if VIDEO_PEN_SHUFFLE
+    if (kBottom && have_ssse3) {
+        bottom_tiles_shuffle<kNormal>(d, lv, cells, col, tiles, gfx, bg);
+        col = 0;
+        tiles_done = tiles;
+    }
+#endif
+    for (int t = tiles_done; t < tiles; t++, d += 8, lv += 8, col = (kNormal ? col + 1 : col - 1) & 63) {
         const Cell& cell = cells[col];
         const uint8_t* pens = gfx + cell.offset;
         uint64_t q;
@@ -320,6 +379,10 @@ void video_render(uint32_t* out) {
     const uint32_t bg = video_palette_rgb[VIDEO_BACKGROUND];
     if (upper_changed || !bottom_valid || bg != bottom_bg) {
         for (int i = 0; i < 1024; i++) bottom_colours[i] = (i & 15) ? video_palette_rgb[1024 + i] : bg;
+#if VIDEO_PEN_SHUFFLE
+        for (int i = 0; i < 1024; i++)
+            for (int b = 0; b < 4; b++) bottom_planes[i >> 4][b][i & 15] = uint8_t(bottom_colours[i] >> (8 * b));
+#endif
         bottom_bg = bg;
         bottom_valid = true;
     }
