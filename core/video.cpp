@@ -246,6 +246,35 @@ void draw_layer(int k, int row, uint32_t* __restrict dst, uint8_t thr_bonus, uin
         tiles_done = tiles;
     }
 #endif
+    if (!kBottom) {
+        // A layer over another is mostly transparent: its empty tiles cost one
+        // load and one test each.
+        for (int t = 0; t < tiles; t++) {
+            const Cell& cell = cells[(kNormal ? col + uint32_t(t) : col - uint32_t(t)) & 63];
+            const uint8_t* pens = gfx + cell.offset;
+            uint64_t q;
+            std::memcpy(&q, pens, 8);
+            if (__builtin_expect(q == 0, 1)) continue;
+            uint32_t* dt = d + t * 8;
+            uint8_t* lt = lv + t * 8;
+            if (q & BYTES_F0) {
+                draw_span_any<kNormal, false>(dt, lt, kNormal ? pens : pens + 7, 8, cell, thr_bonus, bg);
+                continue;
+            }
+            const uint8_t level = cell.level;
+            const uint32_t* colours = pal + cell.colour;
+            const uint8_t thr = uint8_t(level - 1 + thr_bonus);
+#pragma GCC unroll 8
+            for (int i = 0; i < 8; i++) {
+                const uint32_t pen = pens[kNormal ? i : 7 - i];
+                if (pen && lt[i] <= thr) {
+                    dt[i] = colours[pen];
+                    lt[i] = level;
+                }
+            }
+        }
+        tiles_done = tiles;
+    }
     for (int t = tiles_done; t < tiles; t++, d += 8, lv += 8, col = (kNormal ? col + 1 : col - 1) & 63) {
         const Cell& cell = cells[col];
         const uint8_t* pens = gfx + cell.offset;
