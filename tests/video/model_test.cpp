@@ -317,7 +317,11 @@ TEST_F(VideoModel, ChangesBetweenRendersShow) {
                  video_tilemap_regs[k][1] ^= 0x4000 | rng.below(512);
              }
          }},
-        {"palette", [](Rng& rng) { video_palette[1024 + rng.below(1024)] ^= 0x7FFF; }},
+        {"tilemap palette entries",
+         [](Rng& rng) {
+             for (int i = 0; i < 8; i++) video_palette[1024 + rng.below(1024)] ^= 0x7FFF;
+         }},
+        {"background", [](Rng&) { video_palette[VIDEO_BACKGROUND] ^= 0x7FFF; }},
         {"graphics of every tile", [](Rng&) {
              for (int k = 0; k < 2; k++)
                  for (uint8_t& p : tile_gfx(k)) p = uint8_t((p + 5) & 15);
