@@ -248,13 +248,24 @@ void draw_layer(int k, int row, uint32_t* __restrict dst, uint8_t thr_bonus, uin
 #endif
     if (!kBottom) {
         // A layer over another is mostly transparent: its empty tiles cost one
-        // load and one test each.
+        // load and one test each, two of them per round.
+        auto cell_at = [cells, col](int t) -> const Cell& {
+            return cells[(kNormal ? col + uint32_t(t) : col - uint32_t(t)) & 63];
+        };
         for (int t = 0; t < tiles; t++) {
-            const Cell& cell = cells[(kNormal ? col + uint32_t(t) : col - uint32_t(t)) & 63];
-            const uint8_t* pens = gfx + cell.offset;
             uint64_t q;
-            std::memcpy(&q, pens, 8);
-            if (__builtin_expect(q == 0, 1)) continue;
+            std::memcpy(&q, gfx + cell_at(t).offset, 8);
+            if (q == 0) {
+                // Skips the next tile too when it is empty; one that is not
+                // is drawn in the next round.
+                if (t + 1 < tiles) {
+                    std::memcpy(&q, gfx + cell_at(t + 1).offset, 8);
+                    if (q == 0) t++;
+                }
+                continue;
+            }
+            const Cell& cell = cell_at(t);
+            const uint8_t* pens = gfx + cell.offset;
             uint32_t* dt = d + t * 8;
             uint8_t* lt = lv + t * 8;
             if (q & BYTES_F0) {
