@@ -1,6 +1,9 @@
 // The sprite chip: rasterises the sprite list into the sprite buffer once per
 // frame, at the start of vertical blank.
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "video.h"
 
@@ -39,11 +42,23 @@ static void copy_row(uint16_t* __restrict dst, const uint8_t* __restrict src, in
         uint64_t eight;
         std::memcpy(&eight, kForward ? src + c : src - c - 7, 8);
         if (eight == 0) continue;
-#pragma GCC unroll 8
+#ifdef __SSE2__
+        // Pen i in lane i; opaque lanes take pen | attr, the others keep dst.
+        if (!kForward) eight = __builtin_bswap64(eight);
+        const __m128i pens = _mm_unpacklo_epi8(_mm_cvtsi64_si128(int64_t(eight)), _mm_setzero_si128());
+        const __m128i clear = _mm_cmpeq_epi16(pens, _mm_setzero_si128());
+        const __m128i drawn = _mm_or_si128(pens, _mm_set1_epi16(int16_t(attr)));
+        __m128i* out = reinterpret_cast<__m128i*>(dst + c);
+        if (_mm_movemask_epi8(clear) == 0)
+            _mm_storeu_si128(out, drawn);
+        else
+            _mm_storeu_si128(out, _mm_or_si128(_mm_and_si128(clear, _mm_loadu_si128(out)), _mm_andnot_si128(clear, drawn)));
+#else
         for (int i = 0; i < 8; i++) {
             const uint8_t pen = kForward ? src[c + i] : src[-(c + i)];
             if (pen) dst[c + i] = uint16_t(pen | attr);
         }
+#endif
     }
     for (; c < n; c++) {
         const uint8_t pen = kForward ? src[c] : src[-c];

@@ -10,6 +10,12 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <tmmintrin.h>
+#define VIDEO_PEN_SHUFFLE 1
+#else
+#define VIDEO_PEN_SHUFFLE 0
+#endif
 
 #include "video.h"
 
@@ -48,6 +54,12 @@ uint8_t line_level[VIDEO_WIDTH];
 // The tilemap colours with pen 0 replaced by the background, for the first
 // layer drawn (its transparent pixels show the background).
 uint32_t bottom_colours[1024];
+#if VIDEO_PEN_SHUFFLE
+// The same colours as four byte planes per colour (blue, green, red, zero),
+// so that one byte shuffle per plane looks up eight pens.
+alignas(16) uint8_t bottom_planes[64][4][16];
+const bool have_ssse3 = __builtin_cpu_supports("ssse3");
+#endif
 
 // One 8-pixel column of a map row, decoded: where the tile's pens start, its
 // colour (x 16) and its level (tile priority + 1).
@@ -57,13 +69,23 @@ struct Cell {
     uint8_t level;
 };
 
-// Consecutive lines mostly share their map row, so each layer keeps the last
-// decoded row of 8x8 cells (64 columns). Valid for one render only.
-struct RowCache {
-    int32_t key;  // map row of 8 lines (ty >> 3) held in cells, -1 = none
+// Decoded map rows of 8x8 cells (64 columns), kept across renders together
+// with the map words they were decoded from: a row is decoded again only when
+// those words, the tile size or the tile count differ. A row is compared at
+// most once per render (checked == the render's number).
+struct MapRow {
+    uint16_t words[128];  // the map words of the row (64 of them for 16x16 tiles)
     Cell cells[64];
+    uint32_t count;   // video_tile_count when decoded
+    uint32_t checked;
+    bool t8;
+    bool valid;
 };
-RowCache row_cache[2];
+MapRow map_rows[2][64];
+uint32_t render_number = 0;
+// Consecutive lines mostly share their map row: the last one each layer used.
+int32_t last_key[2] = {-1, -1};
+const Cell* last_cells[2];
 
 constexpr uint64_t BYTES_7F = 0x7F7F7F7F7F7F7F7Full;
 constexpr uint64_t BYTES_80 = 0x8080808080808080ull;
@@ -90,28 +112,38 @@ void layer_scroll(int k, int row, int32_t& u, int32_t& ty) {
 }
 
 const Cell* decode_row(int k, int32_t key) {
-    RowCache& rc = row_cache[k];
-    if (rc.key == key) return rc.cells;
-    rc.key = key;
+    if (last_key[k] == key) return last_cells[k];
+    MapRow& mr = map_rows[k][key];
+    last_key[k] = key;
+    last_cells[k] = mr.cells;
+    if (mr.checked == render_number) return mr.cells;
+    mr.checked = render_number;
     const uint16_t* ram = video_tilemap_ram[k];
     const bool t8 = !(video_tilemap_regs[k][1] & 0x2000);
     const uint32_t count = video_tile_count[k];
+    const uint16_t* words = t8 ? ram + 0x2000 + uint32_t(key) * 128 : ram + (uint32_t(key) >> 1) * 64;
+    const size_t bytes = t8 ? 256 : 128;
+    if (mr.valid && mr.t8 == t8 && mr.count == count && std::memcmp(mr.words, words, bytes) == 0) return mr.cells;
+    std::memcpy(mr.words, words, bytes);
+    mr.t8 = t8;
+    mr.count = count;
+    mr.valid = true;
     const bool modulo = (count & (count - 1)) != 0;
     const uint32_t mask = count >= 65536 ? 0xFFFF : count - 1;  // only 16 bits pick a tile
     for (uint32_t cx = 0; cx < 64; cx++) {
         const uint16_t* ent;
         uint32_t code;
         if (t8) {
-            ent = ram + 0x2000 + (uint32_t(key) * 64 + cx) * 2;
+            ent = words + cx * 2;
             code = (uint32_t(ent[0] & 3) << 16) | ent[1];
         } else {
-            ent = ram + ((uint32_t(key) >> 1) * 32 + (cx >> 1)) * 2;
+            ent = words + (cx >> 1) * 2;
             code = uint32_t(ent[1]) * 4 + (uint32_t(key) & 1) * 2 + (cx & 1);
         }
         code = modulo ? (code % count) & 0xFFFF : code & mask;
-        rc.cells[cx] = {code << 6, uint16_t(((ent[0] >> 8) & 0x3F) * 16), uint8_t((ent[0] >> 14) + 1)};
+        mr.cells[cx] = {code << 6, uint16_t(((ent[0] >> 8) & 0x3F) * 16), uint8_t((ent[0] >> 14) + 1)};
     }
-    return rc.cells;
+    return mr.cells;
 }
 
 // Any span, pixel by pixel: pens are read from `pens` forwards (kNormal) or
@@ -135,6 +167,45 @@ void draw_span_any(uint32_t* dst, uint8_t* lvl, const uint8_t* pens, int n, cons
         }
     }
 }
+
+#if VIDEO_PEN_SHUFFLE
+// The whole tiles of the first layer drawn, `tiles` of them from map column
+// `col` (walking backwards when mirrored), where the processor can shuffle
+// bytes: the colours of a pen row with pens 0-15 come from the byte planes.
+template <bool kNormal>
+__attribute__((target("ssse3"))) void bottom_tiles_shuffle(uint32_t* __restrict d, uint8_t* __restrict lv,
+                                                             const Cell* __restrict cells, uint32_t col, int tiles,
+                                                             const uint8_t* __restrict gfx, uint32_t bg) {
+    const __m128i bgs = _mm_set1_epi32(int32_t(bg));
+    for (int t = 0; t < tiles; t++, d += 8, lv += 8, col = (kNormal ? col + 1 : col - 1) & 63) {
+        const Cell& cell = cells[col];
+        const uint8_t* pens = gfx + cell.offset;
+        uint64_t q;
+        std::memcpy(&q, pens, 8);
+        if (q == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), bgs);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4), bgs);
+            std::memset(lv, 0, 8);
+            continue;
+        }
+        if (q & BYTES_F0) {
+            draw_span_any<kNormal, true>(d, lv, kNormal ? pens : pens + 7, 8, cell, 0, bg);
+            continue;
+        }
+        if (!kNormal) q = __builtin_bswap64(q);  // pixel i's pen in byte i
+        const __m128i p = _mm_cvtsi64_si128(int64_t(q));
+        const __m128i* planes = reinterpret_cast<const __m128i*>(bottom_planes[cell.colour >> 4]);
+        const __m128i b01 = _mm_unpacklo_epi8(_mm_shuffle_epi8(_mm_load_si128(planes), p),
+                                              _mm_shuffle_epi8(_mm_load_si128(planes + 1), p));
+        const __m128i b23 = _mm_unpacklo_epi8(_mm_shuffle_epi8(_mm_load_si128(planes + 2), p),
+                                              _mm_shuffle_epi8(_mm_load_si128(planes + 3), p));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi16(b01, b23));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4), _mm_unpackhi_epi16(b01, b23));
+        const uint64_t levels = (((q + BYTES_7F) & BYTES_80) >> 7) * cell.level;
+        std::memcpy(lv, &levels, 8);
+    }
+}
+#endif
 
 // One layer's line over `dst` (kBottom: the first layer drawn). kNormal: the
 // map columns run left to right, else the layer is mirrored.
@@ -163,11 +234,59 @@ void draw_layer(int k, int row, uint32_t* __restrict dst, uint8_t thr_bonus, uin
     // Whole tiles: walk the map columns (mirrored layers walk backwards),
     // taking each tile's pen row as one 8-byte word.
     const int tiles = (VIDEO_WIDTH - c) / 8;
+    int tiles_done = 0;
     uint32_t col = uint32_t(kNormal ? u : u ^ 0x1FF) >> 3;
     const uint32_t* __restrict pal = video_palette_rgb + 1024;
     uint32_t* d = dst + c;
     uint8_t* lv = lvl + c;
-    for (int t = 0; t < tiles; t++, d += 8, lv += 8, col = (kNormal ? col + 1 : col - 1) & 63) {
+#if VIDEO_PEN_SHUFFLE
+    if (kBottom && have_ssse3) {
+        bottom_tiles_shuffle<kNormal>(d, lv, cells, col, tiles, gfx, bg);
+        col = 0;
+        tiles_done = tiles;
+    }
+#endif
+    if (!kBottom) {
+        // A layer over another is mostly transparent: its empty tiles cost one
+        // load and one test each, two of them per round.
+        auto cell_at = [cells, col](int t) -> const Cell& {
+            return cells[(kNormal ? col + uint32_t(t) : col - uint32_t(t)) & 63];
+        };
+        for (int t = 0; t < tiles; t++) {
+            uint64_t q;
+            std::memcpy(&q, gfx + cell_at(t).offset, 8);
+            if (q == 0) {
+                // Skips the next tile too when it is empty; one that is not
+                // is drawn in the next round.
+                if (t + 1 < tiles) {
+                    std::memcpy(&q, gfx + cell_at(t + 1).offset, 8);
+                    if (q == 0) t++;
+                }
+                continue;
+            }
+            const Cell& cell = cell_at(t);
+            const uint8_t* pens = gfx + cell.offset;
+            uint32_t* dt = d + t * 8;
+            uint8_t* lt = lv + t * 8;
+            if (q & BYTES_F0) {
+                draw_span_any<kNormal, false>(dt, lt, kNormal ? pens : pens + 7, 8, cell, thr_bonus, bg);
+                continue;
+            }
+            const uint8_t level = cell.level;
+            const uint32_t* colours = pal + cell.colour;
+            const uint8_t thr = uint8_t(level - 1 + thr_bonus);
+#pragma GCC unroll 8
+            for (int i = 0; i < 8; i++) {
+                const uint32_t pen = pens[kNormal ? i : 7 - i];
+                if (pen && lt[i] <= thr) {
+                    dt[i] = colours[pen];
+                    lt[i] = level;
+                }
+            }
+        }
+        tiles_done = tiles;
+    }
+    for (int t = tiles_done; t < tiles; t++, d += 8, lv += 8, col = (kNormal ? col + 1 : col - 1) & 63) {
         const Cell& cell = cells[col];
         const uint8_t* pens = gfx + cell.offset;
         uint64_t q;
@@ -300,10 +419,20 @@ void video_render(uint32_t* out) {
     const uint32_t bg = video_palette_rgb[VIDEO_BACKGROUND];
     if (upper_changed || !bottom_valid || bg != bottom_bg) {
         for (int i = 0; i < 1024; i++) bottom_colours[i] = (i & 15) ? video_palette_rgb[1024 + i] : bg;
+#if VIDEO_PEN_SHUFFLE
+        for (int i = 0; i < 1024; i++)
+            for (int b = 0; b < 4; b++) bottom_planes[i >> 4][b][i & 15] = uint8_t(bottom_colours[i] >> (8 * b));
+#endif
         bottom_bg = bg;
         bottom_valid = true;
     }
-    row_cache[0].key = row_cache[1].key = -1;
+    // The map rows are compared with the tilemap RAM again in this render.
+    if (++render_number == 0) {
+        for (auto& layer : map_rows)
+            for (MapRow& mr : layer) mr.checked = 0;
+        render_number = 1;
+    }
+    last_key[0] = last_key[1] = -1;
     const uint32_t* pal = video_palette_rgb;
     const uint8_t* lvl = line_level;
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "board.h"
@@ -259,6 +260,86 @@ TEST_F(VideoModel, MapWritesBetweenRendersShow) {
         video_render(video_framebuffer);
         ASSERT_EQ(std::memcmp(want.data(), video_framebuffer, sizeof video_framebuffer), 0) << "step " << step;
     }
+}
+
+// Decoded map rows are kept from one render to the next and reused while
+// their map words, the tile size and the tile count stay the same: each
+// change made between two renders must show in the second.
+TEST_F(VideoModel, ChangesBetweenRendersShow) {
+    struct Case {
+        const char* name;
+        std::function<void(Rng&)> change;
+        std::function<void(Rng&)> prepare = [](Rng&) {};
+    };
+    const Case cases[] = {
+        {"nothing", [](Rng&) {}},
+        {"one word in each 8x8 map row",
+         [](Rng& rng) {
+             for (int k = 0; k < 2; k++)
+                 for (int row = 0; row < 64; row++) video_tilemap_ram[k][0x2000 + row * 128 + rng.below(128)] ^= 0x4321;
+         }},
+        {"one word in each 16x16 map row",
+         [](Rng& rng) {
+             for (int k = 0; k < 2; k++)
+                 for (int row = 0; row < 32; row++) video_tilemap_ram[k][row * 64 + rng.below(64)] ^= 0x8765;
+         }},
+        {"last entry's attributes in each 8x8 map row",
+         [](Rng&) {
+             for (int k = 0; k < 2; k++)
+                 for (int row = 0; row < 64; row++) video_tilemap_ram[k][0x2000 + row * 128 + 126] ^= 0xC100;
+         }},
+        {"tile size",
+         [](Rng&) {
+             for (int k = 0; k < 2; k++) video_tilemap_regs[k][1] ^= 0x2000;
+         }},
+        {"tile size, 8x8 to 16x16 with the same map words",
+         [](Rng&) {
+             for (int k = 0; k < 2; k++) video_tilemap_regs[k][1] |= 0x2000;
+         },
+         [](Rng&) {
+             // Both keys of a 16x16 row see the same words as their 8x8 rows did.
+             for (int k = 0; k < 2; k++) {
+                 video_tilemap_regs[k][1] &= ~0x2000;
+                 for (int row = 0; row < 64; row++)
+                     std::memcpy(&video_tilemap_ram[k][0x2000 + row * 128], &video_tilemap_ram[k][(row >> 1) * 64],
+                                 128);
+             }
+         }},
+        {"tile count",
+         [](Rng&) {
+             for (int k = 0; k < 2; k++) video_tile_count[k] = video_tile_count[k] == 1000 ? 4096 : 1000;
+         }},
+        {"line table and scroll",
+         [](Rng& rng) {
+             for (int k = 0; k < 2; k++) {
+                 for (int i = 0x800; i < 0xC00; i++) video_tilemap_ram[k][i] = uint16_t(rng.next());
+                 video_tilemap_regs[k][0] ^= 0x4000 | rng.below(512);
+                 video_tilemap_regs[k][1] ^= 0x4000 | rng.below(512);
+             }
+         }},
+        {"tilemap palette entries",
+         [](Rng& rng) {
+             for (int i = 0; i < 8; i++) video_palette[1024 + rng.below(1024)] ^= 0x7FFF;
+         }},
+        {"background", [](Rng&) { video_palette[VIDEO_BACKGROUND] ^= 0x7FFF; }},
+        {"graphics of every tile", [](Rng&) {
+             for (int k = 0; k < 2; k++)
+                 for (uint8_t& p : tile_gfx(k)) p = uint8_t((p + 5) & 15);
+         }},
+    };
+    std::vector<uint32_t> want;
+    for (const Case& c : cases)
+        for (int round = 0; round < 4; round++) {
+            randomise(round);
+            for (int k = 0; k < 2; k++) video_tilemap_regs[k][2] &= ~0x10;
+            c.prepare(rng);
+            video_render(video_framebuffer);
+            c.change(rng);
+            model_render(want);
+            video_render(video_framebuffer);
+            ASSERT_EQ(std::memcmp(want.data(), video_framebuffer, sizeof video_framebuffer), 0)
+                << c.name << ", round " << round;
+        }
 }
 
 }  // namespace
