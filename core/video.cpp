@@ -194,15 +194,16 @@ __attribute__((target("ssse3"))) void bottom_tiles_shuffle(uint32_t* __restrict 
         }
         if (!kNormal) q = __builtin_bswap64(q);  // pixel i's pen in byte i
         const __m128i p = _mm_cvtsi64_si128(int64_t(q));
-        const __m128i* planes = reinterpret_cast<const __m128i*>(bottom_planes[cell.colour >> 4]);
+        const __m128i* planes = reinterpret_cast<const __m128i*>(&bottom_planes[0][0][0] + cell.colour * 4u);
         const __m128i b01 = _mm_unpacklo_epi8(_mm_shuffle_epi8(_mm_load_si128(planes), p),
                                               _mm_shuffle_epi8(_mm_load_si128(planes + 1), p));
         const __m128i b23 = _mm_unpacklo_epi8(_mm_shuffle_epi8(_mm_load_si128(planes + 2), p),
                                               _mm_shuffle_epi8(_mm_load_si128(planes + 3), p));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi16(b01, b23));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4), _mm_unpackhi_epi16(b01, b23));
-        const uint64_t levels = (((q + BYTES_7F) & BYTES_80) >> 7) * cell.level;
-        std::memcpy(lv, &levels, 8);
+        // Level byte per pixel: the tile's level where the pen is not 0.
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(lv),
+                         _mm_andnot_si128(_mm_cmpeq_epi8(p, _mm_setzero_si128()), _mm_set1_epi8(char(cell.level))));
     }
 }
 #endif
