@@ -33,7 +33,9 @@ const int32_t ymz_step_scale[8] = {230, 230, 230, 230, 307, 409, 512, 614};
 // Work buffers of one batch; not part of the machine state.
 static int32_t ymz_mix_left[YMZ_BATCH];
 static int32_t ymz_mix_right[YMZ_BATCH];
-static int16_t ymz_scratch[YMZ_SCRATCH];
+// A voice's source samples for one batch: its current sample, the decoded
+// ones, then the last one repeated so the interpolation may read one past.
+static int16_t ymz_source[YMZ_SCRATCH + 2];
 
 static void fill_diff_table() {
     for (int n = 0; n < 16; n++) {
@@ -191,74 +193,98 @@ void ymz_rebase_time() { ymz_last_cycle -= CORE_CYCLES_PER_FRAME; }
 
 static inline uint8_t rom_byte(uint32_t a) { return ymz_rom[a & ymz_rom_mask]; }
 
-// Decodes up to `need` source samples into the scratch buffer; returns how
-// many were produced before the end address stopped the voice (need if not).
-static int decode_voice(YmzVoice& v, int need) {
+// Decodes up to `need` source samples into `out`; returns how many were
+// produced before the end address stopped the voice (need if not). The
+// voice's fields stay in locals for the loop and are stored once.
+static int decode_voice(YmzVoice& v, int16_t* out, int need) {
     if (!v.playing || v.mode == 0) {
-        std::memset(ymz_scratch, 0, sizeof(int16_t) * size_t(need));
+        std::memset(out, 0, sizeof(int16_t) * size_t(need));
         return need;
     }
+    const uint8_t* rom = ymz_rom;
+    const uint32_t mask = ymz_rom_mask;
+    const int32_t end = v.end, loop_start = v.loop_start, loop_end = v.loop_end;
+    const bool looping = v.looping, loops = v.looping && v.keyon;
+    int32_t pos = v.position;
     int i = 0;
-    while (i < need) {
-        int32_t sample;
-        if (v.mode == 1) {
-            uint32_t pos = uint32_t(v.position);
-            int nib = (rom_byte(pos >> 1) >> ((pos & 1) ? 0 : 4)) & 0xF;
-            int32_t sig = v.signal + v.step * ymz_diff_table[nib] / 8;
+    if (v.mode == 1) {
+        int32_t sig = v.signal, st = v.step, count = v.loop_count;
+        while (i < need) {
+            uint32_t p = uint32_t(pos);
+            int nib = (rom[(p >> 1) & mask] >> ((p & 1) ? 0 : 4)) & 0xF;
+            sig += st * ymz_diff_table[nib] / 8;
             if (sig > 32767) sig = 32767;
             if (sig < -32768) sig = -32768;
-            v.signal = sig;
-            int32_t st = (v.step * ymz_step_scale[nib & 7]) >> 8;
+            st = (st * ymz_step_scale[nib & 7]) >> 8;
             if (st < 127) st = 127;
             if (st > 24576) st = 24576;
-            v.step = st;
-            sample = sig;
-            v.position += 1;
-            if (v.looping) {
-                if (v.position == v.loop_start && v.loop_count == 0) {
-                    v.loop_signal = v.signal;
-                    v.loop_step = v.step;
+            out[i++] = int16_t(sig);
+            pos += 1;
+            if (looping) {
+                // The loop point's decoder state is taken even when not keyed.
+                if (pos == loop_start && count == 0) {
+                    v.loop_signal = sig;
+                    v.loop_step = st;
                 }
-                if (v.position >= v.loop_end && v.keyon) {
-                    v.signal = v.loop_signal;
-                    v.step = v.loop_step;
-                    v.loop_count += 1;
-                    v.position = v.loop_start;
+                if (loops && pos >= loop_end) {
+                    sig = v.loop_signal;
+                    st = v.loop_step;
+                    count += 1;
+                    pos = loop_start;
                 }
             }
-        } else {
-            uint32_t byte = uint32_t(v.position) >> 1;
-            if (v.mode == 2) {
-                sample = int16_t(uint16_t(rom_byte(byte) << 8));
-                v.position += 2;
-            } else {
-                sample = int16_t(uint16_t((rom_byte(byte + 1) << 8) | rom_byte(byte)));
-                v.position += 4;
+            if (pos >= end) {
+                v.ended = 1;
+                break;
             }
-            if (v.looping && v.position >= v.loop_end && v.keyon) v.position = v.loop_start;
         }
-        ymz_scratch[i++] = int16_t(sample);
-        if (v.position >= v.end) {
-            v.ended = 1;
-            break;
+        v.signal = sig;
+        v.step = st;
+        v.loop_count = count;
+    } else if (v.mode == 2) {
+        while (i < need) {
+            out[i++] = int16_t(uint16_t(rom[(uint32_t(pos) >> 1) & mask] << 8));
+            pos += 2;
+            if (loops && pos >= loop_end) pos = loop_start;
+            if (pos >= end) {
+                v.ended = 1;
+                break;
+            }
+        }
+    } else {
+        while (i < need) {
+            uint32_t byte = uint32_t(pos) >> 1;
+            out[i++] = int16_t(uint16_t((rom[(byte + 1) & mask] << 8) | rom[byte & mask]));
+            pos += 4;
+            if (loops && pos >= loop_end) pos = loop_start;
+            if (pos >= end) {
+                v.ended = 1;
+                break;
+            }
         }
     }
+    v.position = pos;
     return i;
 }
 
+// Adds the voice's batch of output samples into the mix buffers.
 static void generate_voice(int index, int batch) {
     YmzVoice& v = ymz_voices[index];
     if (!v.playing && v.last_sample == 0 && v.current_sample == 0) {
         v.output_position = 512;
         return;
     }
+    int32_t* __restrict ml = ymz_mix_left;
+    int32_t* __restrict mr = ymz_mix_right;
     const int32_t lv = v.left_volume, rv = v.right_volume, stepv = v.output_step;
     int32_t t = v.output_position;
     int j = 0;
+    // (512 - t) * a + t * b, rewritten with one multiplication.
+    const int32_t a0 = v.last_sample, d0 = v.current_sample - a0;
     while (j < batch && t <= 511) {
-        int32_t f = ((512 - t) * v.last_sample + t * v.current_sample) >> 9;
-        ymz_mix_left[j] += lv * f / 2;
-        ymz_mix_right[j] += rv * f / 2;
+        int32_t f = (a0 * 512 + t * d0) >> 9;
+        ml[j] += lv * f / 2;
+        mr[j] += rv * f / 2;
         t += stepv;
         j++;
     }
@@ -266,46 +292,41 @@ static void generate_voice(int index, int batch) {
         v.output_position = t;
         return;
     }
+    // From here on the phase counts from the current sample (source index 0).
+    // The last new sample becomes the voice's current one. With the step at
+    // most 512 and the phase at most 1023 the clamp never bites.
     int r = batch - j;
+    int32_t p = t - 512;
     int64_t want = (int64_t(t) + int64_t(stepv) * r) >> 9;
     int need = int(want < YMZ_SCRATCH ? want : YMZ_SCRATCH);
     if (need < 1) need = 1;
-    v.output_position = t - 512;
-    int got = decode_voice(v, need);
+    int16_t* src = ymz_source;
+    src[0] = v.current_sample;
+    int got = decode_voice(v, src + 1, need);
     if (v.ended) {
         v.ended = 0;
-        int32_t f = ymz_scratch[got - 1];
+        int32_t f = src[got];
         for (int i = got; i < need; i++) {
             f = f >= 0 ? (15 * f) >> 4 : -((15 * -f) >> 4);
-            ymz_scratch[i] = int16_t(f);
+            src[i + 1] = int16_t(f);
         }
         v.playing = 0;
         ymz_status |= uint8_t(1u << index);
         update_irq_output();
     }
-    int32_t prev = v.current_sample, cur = ymz_scratch[0];
-    int k = 1;
-    int32_t tt = v.output_position;
+    src[need + 1] = src[need];
     for (; j < batch; j++) {
-        while (tt > 511) {
-            tt -= 512;
-            prev = cur;
-            cur = k < need ? ymz_scratch[k] : cur;
-            k++;
-        }
-        int32_t f = ((512 - tt) * prev + tt * cur) >> 9;
-        ymz_mix_left[j] += lv * f / 2;
-        ymz_mix_right[j] += rv * f / 2;
-        tt += stepv;
+        const int k = p >> 9;
+        const int32_t a = src[k];
+        int32_t f = (a * 512 + (p & 511) * (src[k + 1] - a)) >> 9;
+        ml[j] += lv * f / 2;
+        mr[j] += rv * f / 2;
+        p += stepv;
     }
-    if (tt >= 512) {
-        tt -= 512;
-        prev = cur;
-        cur = k < need ? ymz_scratch[k] : cur;
-    }
-    v.last_sample = int16_t(prev);
-    v.current_sample = int16_t(cur);
-    v.output_position = tt;
+    const int k = p >> 9;
+    v.last_sample = src[k];
+    v.current_sample = src[k + 1];
+    v.output_position = p & 511;
 }
 
 static inline int16_t to_output(int32_t acc) {
@@ -315,21 +336,68 @@ static inline int16_t to_output(int32_t acc) {
     return int16_t(s);
 }
 
-static void output_batch(int batch) {
-    for (int i = 0; i < batch; i++) {
-        ymz_acc_left += ymz_mix_left[i];
-        ymz_acc_right += ymz_mix_right[i];
-        if (++ymz_decim_phase < 2) continue;
-        ymz_decim_phase = 0;
-        if (ymz_ring_count < YMZ_RING_FRAMES) {
-            ymz_ring[ymz_ring_write][0] = to_output(ymz_acc_left);
-            ymz_ring[ymz_ring_write][1] = to_output(ymz_acc_right);
-            if (++ymz_ring_write >= YMZ_RING_FRAMES) ymz_ring_write = 0;
-            ymz_ring_count++;
-        }
-        ymz_acc_left = 0;
-        ymz_acc_right = 0;
+static inline void emit_frame(int32_t l, int32_t r) {
+    if (ymz_ring_count < YMZ_RING_FRAMES) {
+        ymz_ring[ymz_ring_write][0] = to_output(l);
+        ymz_ring[ymz_ring_write][1] = to_output(r);
+        if (++ymz_ring_write >= YMZ_RING_FRAMES) ymz_ring_write = 0;
+        ymz_ring_count++;
     }
+}
+
+// Halves the rate: each pair of generated samples makes one ring frame; a
+// pair split between two batches waits in the accumulators. With `silent`
+// the mix buffers are taken as zeros without being read.
+static void output_batch(int batch, bool silent) {
+    const int32_t* ml = ymz_mix_left;
+    const int32_t* mr = ymz_mix_right;
+    int i = 0;
+    int32_t l = ymz_acc_left, r = ymz_acc_right;
+    if (ymz_decim_phase == 1 || (l | r) != 0) {
+        // A pending sum (a restored state may hold one at phase 0 too).
+        int take = 2 - ymz_decim_phase;
+        if (batch < take) {
+            if (!silent) l += ml[0], r += mr[0];
+            ymz_acc_left = l;
+            ymz_acc_right = r;
+            ymz_decim_phase = 1;
+            return;
+        }
+        if (!silent)
+            for (int q = 0; q < take; q++) l += ml[q], r += mr[q];
+        emit_frame(l, r);
+        i = take;
+    }
+    int pairs = (batch - i) / 2;
+    if (silent) {
+        // Zeros up to the ring's free room; a full ring takes nothing.
+        int room = YMZ_RING_FRAMES - ymz_ring_count;
+        int n = pairs < room ? pairs : room;
+        while (n > 0) {
+            int run = YMZ_RING_FRAMES - ymz_ring_write;
+            if (run > n) run = n;
+            std::memset(ymz_ring[ymz_ring_write], 0, sizeof(ymz_ring[0]) * size_t(run));
+            ymz_ring_write += run;
+            if (ymz_ring_write >= YMZ_RING_FRAMES) ymz_ring_write = 0;
+            ymz_ring_count += run;
+            n -= run;
+        }
+        i += 2 * pairs;
+    } else {
+        for (int k = 0; k < pairs; k++, i += 2) emit_frame(ml[i] + ml[i + 1], mr[i] + mr[i + 1]);
+    }
+    if (i < batch) {
+        ymz_acc_left = silent ? 0 : ml[i];
+        ymz_acc_right = silent ? 0 : mr[i];
+        ymz_decim_phase = 1;
+    } else {
+        ymz_acc_left = ymz_acc_right = 0;
+        ymz_decim_phase = 0;
+    }
+}
+
+static inline bool voice_silent(const YmzVoice& v) {
+    return !v.playing && v.last_sample == 0 && v.current_sample == 0;
 }
 
 void ymz_update(int64_t cycle) {
@@ -340,10 +408,17 @@ void ymz_update(int64_t cycle) {
     ymz_last_cycle = cycle;
     while (n > 0) {
         int batch = int(n < YMZ_BATCH ? n : YMZ_BATCH);
-        std::memset(ymz_mix_left, 0, sizeof(int32_t) * size_t(batch));
-        std::memset(ymz_mix_right, 0, sizeof(int32_t) * size_t(batch));
-        for (int v = 0; v < YMZ_VOICES; v++) generate_voice(v, batch);
-        output_batch(batch);
+        bool silent = true;
+        for (const YmzVoice& v : ymz_voices) silent = silent && voice_silent(v);
+        if (silent) {
+            // No voice sounds: the mix would be all zeros.
+            for (YmzVoice& v : ymz_voices) v.output_position = 512;
+        } else {
+            std::memset(ymz_mix_left, 0, sizeof(int32_t) * size_t(batch));
+            std::memset(ymz_mix_right, 0, sizeof(int32_t) * size_t(batch));
+            for (int v = 0; v < YMZ_VOICES; v++) generate_voice(v, batch);
+        }
+        output_batch(batch, silent);
         n -= batch;
     }
 }
