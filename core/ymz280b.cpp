@@ -2,6 +2,9 @@
 #include "ymz280b.h"
 
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "board.h"
 
@@ -33,9 +36,10 @@ const int32_t ymz_step_scale[8] = {230, 230, 230, 230, 307, 409, 512, 614};
 // Work buffers of one batch; not part of the machine state.
 static int32_t ymz_mix_left[YMZ_BATCH];
 static int32_t ymz_mix_right[YMZ_BATCH];
-// A voice's source samples for one batch: its current sample, the decoded
-// ones, then the last one repeated so the interpolation may read one past.
-static int16_t ymz_source[YMZ_SCRATCH + 2];
+// A voice's source samples for one batch: its last and current samples, the
+// decoded ones, then the last one repeated so the interpolation may read a
+// few past.
+static int16_t ymz_source[YMZ_SCRATCH + 6];
 
 static void fill_diff_table() {
     for (int n = 0; n < 16; n++) {
@@ -267,6 +271,59 @@ static int decode_voice(YmzVoice& v, int16_t* out, int need) {
     return i;
 }
 
+// Interpolates output samples j.. of a batch at phase p (1/512 source samples
+// from src[0]) and adds them, scaled by each side's volume and halved, into
+// the mix buffers. Returns the phase after the last. With SSE2 the last group
+// of four may run past the batch: the mix buffers have room (YMZ_BATCH is a
+// multiple of four), nothing reads those lanes, and the source is padded.
+static int32_t mix_span(const int16_t* src, int32_t p, int32_t stepv, int32_t lv, int32_t rv, int j, int batch) {
+    int32_t* __restrict ml = ymz_mix_left;
+    int32_t* __restrict mr = ymz_mix_right;
+#ifdef __SSE2__
+    // Four samples at a time: a sample's two source values are read as one
+    // 32-bit pair and weighed with one multiply-add; the results and the
+    // volumes fit 16 bits, so one more multiply-add scales them.
+    const __m128i lvv = _mm_set1_epi32(lv), rvv = _mm_set1_epi32(rv);
+    const __m128i m511 = _mm_set1_epi32(511), c512 = _mm_set1_epi32(512);
+    const __m128i offsets = _mm_setr_epi32(0, stepv, 2 * stepv, 3 * stepv);
+    const int32_t end = p + stepv * (batch - j);
+    for (; j < batch; j += 4) {
+        const int32_t p1 = p + stepv, p2 = p1 + stepv, p3 = p2 + stepv;
+        int32_t w0, w1, w2, w3;
+        std::memcpy(&w0, src + (p >> 9), 4);
+        std::memcpy(&w1, src + (p1 >> 9), 4);
+        std::memcpy(&w2, src + (p2 >> 9), 4);
+        std::memcpy(&w3, src + (p3 >> 9), 4);
+        const __m128i pairs = _mm_unpacklo_epi64(_mm_unpacklo_epi32(_mm_cvtsi32_si128(w0), _mm_cvtsi32_si128(w1)),
+                                                 _mm_unpacklo_epi32(_mm_cvtsi32_si128(w2), _mm_cvtsi32_si128(w3)));
+        const __m128i ph = _mm_and_si128(_mm_add_epi32(_mm_set1_epi32(p), offsets), m511);
+        const __m128i wt = _mm_or_si128(_mm_sub_epi32(c512, ph), _mm_slli_epi32(ph, 16));
+        const __m128i f = _mm_srai_epi32(_mm_madd_epi16(pairs, wt), 9);
+        __m128i l = _mm_madd_epi16(f, lvv);
+        __m128i r = _mm_madd_epi16(f, rvv);
+        l = _mm_srai_epi32(_mm_add_epi32(l, _mm_srli_epi32(l, 31)), 1);
+        r = _mm_srai_epi32(_mm_add_epi32(r, _mm_srli_epi32(r, 31)), 1);
+        __m128i* dl = reinterpret_cast<__m128i*>(ml + j);
+        __m128i* dr = reinterpret_cast<__m128i*>(mr + j);
+        _mm_storeu_si128(dl, _mm_add_epi32(_mm_loadu_si128(dl), l));
+        _mm_storeu_si128(dr, _mm_add_epi32(_mm_loadu_si128(dr), r));
+        p = p3 + stepv;
+    }
+    return end;
+#else
+    for (; j < batch; j++) {
+        const int k = p >> 9;
+        const int32_t a = src[k];
+        // (512 - phase) * a + phase * b, with one multiplication.
+        int32_t f = (a * 512 + (p & 511) * (src[k + 1] - a)) >> 9;
+        ml[j] += lv * f / 2;
+        mr[j] += rv * f / 2;
+        p += stepv;
+    }
+    return p;
+#endif
+}
+
 // Adds the voice's batch of output samples into the mix buffers.
 static void generate_voice(int index, int batch) {
     YmzVoice& v = ymz_voices[index];
@@ -274,55 +331,35 @@ static void generate_voice(int index, int batch) {
         v.output_position = 512;
         return;
     }
-    int32_t* __restrict ml = ymz_mix_left;
-    int32_t* __restrict mr = ymz_mix_right;
     const int32_t lv = v.left_volume, rv = v.right_volume, stepv = v.output_step;
-    int32_t t = v.output_position;
-    int j = 0;
-    // (512 - t) * a + t * b, rewritten with one multiplication.
-    const int32_t a0 = v.last_sample, d0 = v.current_sample - a0;
-    while (j < batch && t <= 511) {
-        int32_t f = (a0 * 512 + t * d0) >> 9;
-        ml[j] += lv * f / 2;
-        mr[j] += rv * f / 2;
-        t += stepv;
-        j++;
-    }
-    if (j == batch) {
-        v.output_position = t;
+    const int32_t t = v.output_position;
+    int16_t* src = ymz_source;
+    src[0] = v.last_sample;
+    src[1] = v.current_sample;
+    if (int64_t(t) + int64_t(stepv) * (batch - 1) <= 511) {
+        // The whole batch lies between the last and the current sample.
+        v.output_position = mix_span(src, t, stepv, lv, rv, 0, batch);
         return;
     }
-    // From here on the phase counts from the current sample (source index 0).
-    // The last new sample becomes the voice's current one. With the step at
+    // The sample the batch ends on becomes the current one. With the step at
     // most 512 and the phase at most 1023 the clamp never bites.
-    int r = batch - j;
-    int32_t p = t - 512;
-    int64_t want = (int64_t(t) + int64_t(stepv) * r) >> 9;
+    int64_t want = (int64_t(t) + int64_t(stepv) * batch) >> 9;
     int need = int(want < YMZ_SCRATCH ? want : YMZ_SCRATCH);
     if (need < 1) need = 1;
-    int16_t* src = ymz_source;
-    src[0] = v.current_sample;
-    int got = decode_voice(v, src + 1, need);
+    int got = decode_voice(v, src + 2, need);
     if (v.ended) {
         v.ended = 0;
-        int32_t f = src[got];
+        int32_t f = src[got + 1];
         for (int i = got; i < need; i++) {
             f = f >= 0 ? (15 * f) >> 4 : -((15 * -f) >> 4);
-            src[i + 1] = int16_t(f);
+            src[i + 2] = int16_t(f);
         }
         v.playing = 0;
         ymz_status |= uint8_t(1u << index);
         update_irq_output();
     }
-    src[need + 1] = src[need];
-    for (; j < batch; j++) {
-        const int k = p >> 9;
-        const int32_t a = src[k];
-        int32_t f = (a * 512 + (p & 511) * (src[k + 1] - a)) >> 9;
-        ml[j] += lv * f / 2;
-        mr[j] += rv * f / 2;
-        p += stepv;
-    }
+    for (int i = need + 2; i < need + 6; i++) src[i] = src[need + 1];
+    const int32_t p = mix_span(src, t, stepv, lv, rv, 0, batch);
     const int k = p >> 9;
     v.last_sample = src[k];
     v.current_sample = src[k + 1];
@@ -342,6 +379,38 @@ static inline void emit_frame(int32_t l, int32_t r) {
         ymz_ring[ymz_ring_write][1] = to_output(r);
         if (++ymz_ring_write >= YMZ_RING_FRAMES) ymz_ring_write = 0;
         ymz_ring_count++;
+    }
+}
+
+#ifdef __SSE2__
+// x / 512 rounded towards zero in each lane.
+static inline __m128i div512(__m128i x) {
+    return _mm_srai_epi32(_mm_add_epi32(x, _mm_srli_epi32(_mm_srai_epi32(x, 31), 23)), 9);
+}
+#endif
+
+// Writes n ring frames, each from two consecutive mix samples per side.
+static void write_frames(const int32_t* ml, const int32_t* mr, int16_t* out, int n) {
+    int q = 0;
+#ifdef __SSE2__
+    // Four frames at a time; the saturating pack is the clamp.
+    for (; q + 4 <= n; q += 4) {
+        const __m128 l0 = _mm_loadu_ps(reinterpret_cast<const float*>(ml + 2 * q));
+        const __m128 l1 = _mm_loadu_ps(reinterpret_cast<const float*>(ml + 2 * q + 4));
+        const __m128 r0 = _mm_loadu_ps(reinterpret_cast<const float*>(mr + 2 * q));
+        const __m128 r1 = _mm_loadu_ps(reinterpret_cast<const float*>(mr + 2 * q + 4));
+        const __m128i l = _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(l0, l1, _MM_SHUFFLE(2, 0, 2, 0))),
+                                        _mm_castps_si128(_mm_shuffle_ps(l0, l1, _MM_SHUFFLE(3, 1, 3, 1))));
+        const __m128i r = _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(r0, r1, _MM_SHUFFLE(2, 0, 2, 0))),
+                                        _mm_castps_si128(_mm_shuffle_ps(r0, r1, _MM_SHUFFLE(3, 1, 3, 1))));
+        const __m128i lo = div512(_mm_unpacklo_epi32(l, r));
+        const __m128i hi = div512(_mm_unpackhi_epi32(l, r));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * q), _mm_packs_epi32(lo, hi));
+    }
+#endif
+    for (; q < n; q++) {
+        out[2 * q] = to_output(ml[2 * q] + ml[2 * q + 1]);
+        out[2 * q + 1] = to_output(mr[2 * q] + mr[2 * q + 1]);
     }
 }
 
@@ -384,7 +453,21 @@ static void output_batch(int batch, bool silent) {
         }
         i += 2 * pairs;
     } else {
-        for (int k = 0; k < pairs; k++, i += 2) emit_frame(ml[i] + ml[i + 1], mr[i] + mr[i + 1]);
+        // The first pairs up to the ring's free room are written, the rest
+        // dropped.
+        int room = YMZ_RING_FRAMES - ymz_ring_count;
+        int n = pairs < room ? pairs : room;
+        while (n > 0) {
+            int run = YMZ_RING_FRAMES - ymz_ring_write;
+            if (run > n) run = n;
+            write_frames(ml + i, mr + i, ymz_ring[ymz_ring_write], run);
+            ymz_ring_write += run;
+            if (ymz_ring_write >= YMZ_RING_FRAMES) ymz_ring_write = 0;
+            ymz_ring_count += run;
+            i += 2 * run;
+            n -= run;
+        }
+        i = batch - ((batch - i) & 1);
     }
     if (i < batch) {
         ymz_acc_left = silent ? 0 : ml[i];
