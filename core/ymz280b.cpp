@@ -213,7 +213,7 @@ static int decode_voice(YmzVoice& v, int16_t* out, int need) {
     int i = 0;
     if (v.mode == 1) {
         int32_t sig = v.signal, st = v.step, count = v.loop_count;
-        while (i < need) {
+        auto next = [&]() {
             uint32_t p = uint32_t(pos);
             int nib = (rom[(p >> 1) & mask] >> ((p & 1) ? 0 : 4)) & 0xF;
             sig += st * ymz_diff_table[nib] / 8;
@@ -224,6 +224,16 @@ static int decode_voice(YmzVoice& v, int16_t* out, int need) {
             if (st > 24576) st = 24576;
             out[i++] = int16_t(sig);
             pos += 1;
+        };
+        while (i < need) {
+            // The samples before the next position that needs a check (loop
+            // start, loop end, end) are decoded without the checks.
+            int32_t run = need - i;
+            if (looping && count == 0 && loop_start > pos && loop_start - pos < run) run = loop_start - pos;
+            if (loops && loop_end - pos < run) run = loop_end - pos;
+            if (end - pos < run) run = end - pos;
+            for (int32_t q = 1; q < run; q++) next();
+            next();
             if (looping) {
                 // The loop point's decoder state is taken even when not keyed.
                 if (pos == loop_start && count == 0) {
@@ -324,13 +334,10 @@ static int32_t mix_span(const int16_t* src, int32_t p, int32_t stepv, int32_t lv
 #endif
 }
 
-// Adds the voice's batch of output samples into the mix buffers.
+// Adds the batch of output samples of a sounding voice (playing, or its
+// last two samples not yet zero) into the mix buffers.
 static void generate_voice(int index, int batch) {
     YmzVoice& v = ymz_voices[index];
-    if (!v.playing && v.last_sample == 0 && v.current_sample == 0) {
-        v.output_position = 512;
-        return;
-    }
     const int32_t lv = v.left_volume, rv = v.right_volume, stepv = v.output_step;
     const int32_t t = v.output_position;
     int16_t* src = ymz_source;
@@ -358,7 +365,11 @@ static void generate_voice(int index, int batch) {
         ymz_status |= uint8_t(1u << index);
         update_irq_output();
     }
-    for (int i = need + 2; i < need + 6; i++) src[i] = src[need + 1];
+    const int16_t last = src[need + 1];
+    src[need + 2] = last;
+    src[need + 3] = last;
+    src[need + 4] = last;
+    src[need + 5] = last;
     const int32_t p = mix_span(src, t, stepv, lv, rv, 0, batch);
     const int k = p >> 9;
     v.last_sample = src[k];
@@ -479,10 +490,6 @@ static void output_batch(int batch, bool silent) {
     }
 }
 
-static inline bool voice_silent(const YmzVoice& v) {
-    return !v.playing && v.last_sample == 0 && v.current_sample == 0;
-}
-
 void ymz_update(int64_t cycle) {
     if (cycle <= ymz_last_cycle) return;
     ymz_rate_remainder += (cycle - ymz_last_cycle) * YMZ_SAMPLE_RATE;
@@ -491,17 +498,23 @@ void ymz_update(int64_t cycle) {
     ymz_last_cycle = cycle;
     while (n > 0) {
         int batch = int(n < YMZ_BATCH ? n : YMZ_BATCH);
-        bool silent = true;
-        for (const YmzVoice& v : ymz_voices) silent = silent && voice_silent(v);
-        if (silent) {
-            // No voice sounds: the mix would be all zeros.
-            for (YmzVoice& v : ymz_voices) v.output_position = 512;
-        } else {
+        // Voices without sound are only marked idle; with none sounding the
+        // mix would be all zeros.
+        unsigned sounding = 0;
+        for (int v = 0; v < YMZ_VOICES; v++) {
+            YmzVoice& vo = ymz_voices[v];
+            if (vo.playing | vo.last_sample | vo.current_sample)
+                sounding |= 1u << v;
+            else
+                vo.output_position = 512;
+        }
+        if (sounding) {
             std::memset(ymz_mix_left, 0, sizeof(int32_t) * size_t(batch));
             std::memset(ymz_mix_right, 0, sizeof(int32_t) * size_t(batch));
-            for (int v = 0; v < YMZ_VOICES; v++) generate_voice(v, batch);
+            for (int v = 0; v < YMZ_VOICES; v++)
+                if (sounding & (1u << v)) generate_voice(v, batch);
         }
-        output_batch(batch, silent);
+        output_batch(batch, sounding == 0);
         n -= batch;
     }
 }
