@@ -213,9 +213,7 @@ static int decode_voice(YmzVoice& v, int16_t* out, int need) {
     int i = 0;
     if (v.mode == 1) {
         int32_t sig = v.signal, st = v.step, count = v.loop_count;
-        auto next = [&]() {
-            uint32_t p = uint32_t(pos);
-            int nib = (rom[(p >> 1) & mask] >> ((p & 1) ? 0 : 4)) & 0xF;
+        auto decode = [&](int nib) {
             sig += st * ymz_diff_table[nib] / 8;
             if (sig > 32767) sig = 32767;
             if (sig < -32768) sig = -32768;
@@ -223,16 +221,31 @@ static int decode_voice(YmzVoice& v, int16_t* out, int need) {
             if (st < 127) st = 127;
             if (st > 24576) st = 24576;
             out[i++] = int16_t(sig);
+        };
+        auto next = [&]() {
+            uint32_t p = uint32_t(pos);
+            decode((rom[(p >> 1) & mask] >> ((p & 1) ? 0 : 4)) & 0xF);
             pos += 1;
         };
         while (i < need) {
             // The samples before the next position that needs a check (loop
-            // start, loop end, end) are decoded without the checks.
+            // start, loop end, end) are decoded without the checks, a whole
+            // byte (high nibble first) at a time where they can.
             int32_t run = need - i;
             if (looping && count == 0 && loop_start > pos && loop_start - pos < run) run = loop_start - pos;
             if (loops && loop_end - pos < run) run = loop_end - pos;
             if (end - pos < run) run = end - pos;
-            for (int32_t q = 1; q < run; q++) next();
+            if (run > 1) {
+                int32_t left = run - 1;
+                if (pos & 1) next(), left--;
+                for (; left >= 2; left -= 2) {
+                    const uint8_t b = rom[(uint32_t(pos) >> 1) & mask];
+                    decode(b >> 4);
+                    decode(b & 0xF);
+                    pos += 2;
+                }
+                if (left) next();
+            }
             next();
             if (looping) {
                 // The loop point's decoder state is taken even when not keyed.
@@ -295,18 +308,23 @@ static int32_t mix_span(const int16_t* src, int32_t p, int32_t stepv, int32_t lv
     // volumes fit 16 bits, so one more multiply-add scales them.
     const __m128i lvv = _mm_set1_epi32(lv), rvv = _mm_set1_epi32(rv);
     const __m128i m511 = _mm_set1_epi32(511), c512 = _mm_set1_epi32(512);
-    const __m128i offsets = _mm_setr_epi32(0, stepv, 2 * stepv, 3 * stepv);
+    const __m128i step4 = _mm_set1_epi32(4 * stepv);
+    __m128i pv = _mm_add_epi32(_mm_set1_epi32(p), _mm_setr_epi32(0, stepv, 2 * stepv, 3 * stepv));
     const int32_t end = p + stepv * (batch - j);
+    // The phase is never negative here: unsigned indices need no extension.
+    uint32_t q = uint32_t(p);
+    const uint32_t s = uint32_t(stepv);
     for (; j < batch; j += 4) {
-        const int32_t p1 = p + stepv, p2 = p1 + stepv, p3 = p2 + stepv;
         int32_t w0, w1, w2, w3;
-        std::memcpy(&w0, src + (p >> 9), 4);
-        std::memcpy(&w1, src + (p1 >> 9), 4);
-        std::memcpy(&w2, src + (p2 >> 9), 4);
-        std::memcpy(&w3, src + (p3 >> 9), 4);
+        std::memcpy(&w0, src + (q >> 9), 4);
+        std::memcpy(&w1, src + ((q + s) >> 9), 4);
+        std::memcpy(&w2, src + ((q + 2 * s) >> 9), 4);
+        std::memcpy(&w3, src + ((q + 3 * s) >> 9), 4);
+        q += 4 * s;
         const __m128i pairs = _mm_unpacklo_epi64(_mm_unpacklo_epi32(_mm_cvtsi32_si128(w0), _mm_cvtsi32_si128(w1)),
                                                  _mm_unpacklo_epi32(_mm_cvtsi32_si128(w2), _mm_cvtsi32_si128(w3)));
-        const __m128i ph = _mm_and_si128(_mm_add_epi32(_mm_set1_epi32(p), offsets), m511);
+        const __m128i ph = _mm_and_si128(pv, m511);
+        pv = _mm_add_epi32(pv, step4);
         const __m128i wt = _mm_or_si128(_mm_sub_epi32(c512, ph), _mm_slli_epi32(ph, 16));
         const __m128i f = _mm_srai_epi32(_mm_madd_epi16(pairs, wt), 9);
         __m128i l = _mm_madd_epi16(f, lvv);
@@ -317,7 +335,6 @@ static int32_t mix_span(const int16_t* src, int32_t p, int32_t stepv, int32_t lv
         __m128i* dr = reinterpret_cast<__m128i*>(mr + j);
         _mm_storeu_si128(dl, _mm_add_epi32(_mm_loadu_si128(dl), l));
         _mm_storeu_si128(dr, _mm_add_epi32(_mm_loadu_si128(dr), r));
-        p = p3 + stepv;
     }
     return end;
 #else
