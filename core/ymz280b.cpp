@@ -296,9 +296,11 @@ static int decode_voice(YmzVoice& v, int16_t* out, int need) {
 
 // Interpolates output samples j.. of a batch at phase p (1/512 source samples
 // from src[0]) and adds them, scaled by each side's volume and halved, into
-// the mix buffers. Returns the phase after the last. With SSE2 the last group
+// the mix buffers (kFirst: stores them, for the first voice of a batch).
+// Returns the phase after the last. With SSE2 the last group
 // of four may run past the batch: the mix buffers have room (YMZ_BATCH is a
 // multiple of four), nothing reads those lanes, and the source is padded.
+template <bool kFirst>
 static int32_t mix_span(const int16_t* src, int32_t p, int32_t stepv, int32_t lv, int32_t rv, int j, int batch) {
     int32_t* __restrict ml = ymz_mix_left;
     int32_t* __restrict mr = ymz_mix_right;
@@ -333,8 +335,8 @@ static int32_t mix_span(const int16_t* src, int32_t p, int32_t stepv, int32_t lv
         r = _mm_srai_epi32(_mm_add_epi32(r, _mm_srli_epi32(r, 31)), 1);
         __m128i* dl = reinterpret_cast<__m128i*>(ml + j);
         __m128i* dr = reinterpret_cast<__m128i*>(mr + j);
-        _mm_storeu_si128(dl, _mm_add_epi32(_mm_loadu_si128(dl), l));
-        _mm_storeu_si128(dr, _mm_add_epi32(_mm_loadu_si128(dr), r));
+        _mm_storeu_si128(dl, kFirst ? l : _mm_add_epi32(_mm_loadu_si128(dl), l));
+        _mm_storeu_si128(dr, kFirst ? r : _mm_add_epi32(_mm_loadu_si128(dr), r));
     }
     return end;
 #else
@@ -343,8 +345,8 @@ static int32_t mix_span(const int16_t* src, int32_t p, int32_t stepv, int32_t lv
         const int32_t a = src[k];
         // (512 - phase) * a + phase * b, with one multiplication.
         int32_t f = (a * 512 + (p & 511) * (src[k + 1] - a)) >> 9;
-        ml[j] += lv * f / 2;
-        mr[j] += rv * f / 2;
+        ml[j] = (kFirst ? 0 : ml[j]) + lv * f / 2;
+        mr[j] = (kFirst ? 0 : mr[j]) + rv * f / 2;
         p += stepv;
     }
     return p;
@@ -352,8 +354,9 @@ static int32_t mix_span(const int16_t* src, int32_t p, int32_t stepv, int32_t lv
 }
 
 // Adds the batch of output samples of a sounding voice (playing, or its
-// last two samples not yet zero) into the mix buffers.
-static void generate_voice(int index, int batch) {
+// last two samples not yet zero) into the mix buffers; the first voice of a
+// batch stores them instead, so the buffers need no clearing.
+static void generate_voice(int index, int batch, bool first) {
     YmzVoice& v = ymz_voices[index];
     const int32_t lv = v.left_volume, rv = v.right_volume, stepv = v.output_step;
     const int32_t t = v.output_position;
@@ -362,7 +365,8 @@ static void generate_voice(int index, int batch) {
     src[1] = v.current_sample;
     if (int64_t(t) + int64_t(stepv) * (batch - 1) <= 511) {
         // The whole batch lies between the last and the current sample.
-        v.output_position = mix_span(src, t, stepv, lv, rv, 0, batch);
+        v.output_position = first ? mix_span<true>(src, t, stepv, lv, rv, 0, batch)
+                                  : mix_span<false>(src, t, stepv, lv, rv, 0, batch);
         return;
     }
     // The sample the batch ends on becomes the current one. With the step at
@@ -387,7 +391,8 @@ static void generate_voice(int index, int batch) {
     src[need + 3] = last;
     src[need + 4] = last;
     src[need + 5] = last;
-    const int32_t p = mix_span(src, t, stepv, lv, rv, 0, batch);
+    const int32_t p = first ? mix_span<true>(src, t, stepv, lv, rv, 0, batch)
+                            : mix_span<false>(src, t, stepv, lv, rv, 0, batch);
     const int k = p >> 9;
     v.last_sample = src[k];
     v.current_sample = src[k + 1];
@@ -525,12 +530,8 @@ void ymz_update(int64_t cycle) {
             else
                 vo.output_position = 512;
         }
-        if (sounding) {
-            std::memset(ymz_mix_left, 0, sizeof(int32_t) * size_t(batch));
-            std::memset(ymz_mix_right, 0, sizeof(int32_t) * size_t(batch));
-            for (int v = 0; v < YMZ_VOICES; v++)
-                if (sounding & (1u << v)) generate_voice(v, batch);
-        }
+        for (unsigned m = sounding; m; m &= m - 1)
+            generate_voice(__builtin_ctz(m), batch, m == sounding);
         output_batch(batch, sounding == 0);
         n -= batch;
     }
