@@ -2,6 +2,9 @@
 #include "ymz280b.h"
 
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "board.h"
 
@@ -33,7 +36,10 @@ const int32_t ymz_step_scale[8] = {230, 230, 230, 230, 307, 409, 512, 614};
 // Work buffers of one batch; not part of the machine state.
 static int32_t ymz_mix_left[YMZ_BATCH];
 static int32_t ymz_mix_right[YMZ_BATCH];
-static int16_t ymz_scratch[YMZ_SCRATCH];
+// A voice's source samples for one batch: its last and current samples, the
+// decoded ones, then the last one repeated so the interpolation may read a
+// few past.
+static int16_t ymz_source[YMZ_SCRATCH + 6];
 
 static void fill_diff_table() {
     for (int n = 0; n < 16; n++) {
@@ -191,121 +197,206 @@ void ymz_rebase_time() { ymz_last_cycle -= CORE_CYCLES_PER_FRAME; }
 
 static inline uint8_t rom_byte(uint32_t a) { return ymz_rom[a & ymz_rom_mask]; }
 
-// Decodes up to `need` source samples into the scratch buffer; returns how
-// many were produced before the end address stopped the voice (need if not).
-static int decode_voice(YmzVoice& v, int need) {
+// Decodes up to `need` source samples into `out`; returns how many were
+// produced before the end address stopped the voice (need if not). The
+// voice's fields stay in locals for the loop and are stored once.
+static int decode_voice(YmzVoice& v, int16_t* out, int need) {
     if (!v.playing || v.mode == 0) {
-        std::memset(ymz_scratch, 0, sizeof(int16_t) * size_t(need));
+        std::memset(out, 0, sizeof(int16_t) * size_t(need));
         return need;
     }
+    const uint8_t* rom = ymz_rom;
+    const uint32_t mask = ymz_rom_mask;
+    const int32_t end = v.end, loop_start = v.loop_start, loop_end = v.loop_end;
+    const bool looping = v.looping, loops = v.looping && v.keyon;
+    int32_t pos = v.position;
     int i = 0;
-    while (i < need) {
-        int32_t sample;
-        if (v.mode == 1) {
-            uint32_t pos = uint32_t(v.position);
-            int nib = (rom_byte(pos >> 1) >> ((pos & 1) ? 0 : 4)) & 0xF;
-            int32_t sig = v.signal + v.step * ymz_diff_table[nib] / 8;
+    if (v.mode == 1) {
+        int32_t sig = v.signal, st = v.step, count = v.loop_count;
+        auto decode = [&](int nib) {
+            sig += st * ymz_diff_table[nib] / 8;
             if (sig > 32767) sig = 32767;
             if (sig < -32768) sig = -32768;
-            v.signal = sig;
-            int32_t st = (v.step * ymz_step_scale[nib & 7]) >> 8;
+            st = (st * ymz_step_scale[nib & 7]) >> 8;
             if (st < 127) st = 127;
             if (st > 24576) st = 24576;
-            v.step = st;
-            sample = sig;
-            v.position += 1;
-            if (v.looping) {
-                if (v.position == v.loop_start && v.loop_count == 0) {
-                    v.loop_signal = v.signal;
-                    v.loop_step = v.step;
+            out[i++] = int16_t(sig);
+        };
+        auto next = [&]() {
+            uint32_t p = uint32_t(pos);
+            decode((rom[(p >> 1) & mask] >> ((p & 1) ? 0 : 4)) & 0xF);
+            pos += 1;
+        };
+        while (i < need) {
+            // The samples before the next position that needs a check (loop
+            // start, loop end, end) are decoded without the checks, a whole
+            // byte (high nibble first) at a time where they can.
+            int32_t run = need - i;
+            if (looping && count == 0 && loop_start > pos && loop_start - pos < run) run = loop_start - pos;
+            if (loops && loop_end - pos < run) run = loop_end - pos;
+            if (end - pos < run) run = end - pos;
+            if (run > 1) {
+                int32_t left = run - 1;
+                if (pos & 1) next(), left--;
+                for (; left >= 2; left -= 2) {
+                    const uint8_t b = rom[(uint32_t(pos) >> 1) & mask];
+                    decode(b >> 4);
+                    decode(b & 0xF);
+                    pos += 2;
                 }
-                if (v.position >= v.loop_end && v.keyon) {
-                    v.signal = v.loop_signal;
-                    v.step = v.loop_step;
-                    if (v.loop_count < INT32_MAX) v.loop_count += 1;  // only ever compared with 0
-                    v.position = v.loop_start;
+                if (left) next();
+            }
+            next();
+            if (looping) {
+                // The loop point's decoder state is taken even when not keyed.
+                if (pos == loop_start && count == 0) {
+                    v.loop_signal = sig;
+                    v.loop_step = st;
+                }
+                if (loops && pos >= loop_end) {
+                    sig = v.loop_signal;
+                    st = v.loop_step;
+                    if (count < INT32_MAX) count += 1;  // only ever compared with 0
+                    pos = loop_start;
                 }
             }
-        } else {
-            uint32_t byte = uint32_t(v.position) >> 1;
-            if (v.mode == 2) {
-                sample = int16_t(uint16_t(rom_byte(byte) << 8));
-                v.position += 2;
-            } else {
-                sample = int16_t(uint16_t((rom_byte(byte + 1) << 8) | rom_byte(byte)));
-                v.position += 4;
+            if (pos >= end) {
+                v.ended = 1;
+                break;
             }
-            if (v.looping && v.position >= v.loop_end && v.keyon) v.position = v.loop_start;
         }
-        ymz_scratch[i++] = int16_t(sample);
-        if (v.position >= v.end) {
-            v.ended = 1;
-            break;
+        v.signal = sig;
+        v.step = st;
+        v.loop_count = count;
+    } else if (v.mode == 2) {
+        while (i < need) {
+            out[i++] = int16_t(uint16_t(rom[(uint32_t(pos) >> 1) & mask] << 8));
+            pos += 2;
+            if (loops && pos >= loop_end) pos = loop_start;
+            if (pos >= end) {
+                v.ended = 1;
+                break;
+            }
+        }
+    } else {
+        while (i < need) {
+            uint32_t byte = uint32_t(pos) >> 1;
+            out[i++] = int16_t(uint16_t((rom[(byte + 1) & mask] << 8) | rom[byte & mask]));
+            pos += 4;
+            if (loops && pos >= loop_end) pos = loop_start;
+            if (pos >= end) {
+                v.ended = 1;
+                break;
+            }
         }
     }
+    v.position = pos;
     return i;
 }
 
-static void generate_voice(int index, int batch) {
+// Interpolates output samples j.. of a batch at phase p (1/512 source samples
+// from src[0]) and adds them, scaled by each side's volume and halved, into
+// the mix buffers (kFirst: stores them, for the first voice of a batch).
+// Returns the phase after the last. With SSE2 the last group
+// of four may run past the batch: the mix buffers have room (YMZ_BATCH is a
+// multiple of four), nothing reads those lanes, and the source is padded.
+template <bool kFirst>
+static int32_t mix_span(const int16_t* src, int32_t p, int32_t stepv, int32_t lv, int32_t rv, int j, int batch) {
+    int32_t* __restrict ml = ymz_mix_left;
+    int32_t* __restrict mr = ymz_mix_right;
+#ifdef __SSE2__
+    // Four samples at a time: a sample's two source values are read as one
+    // 32-bit pair and weighed with one multiply-add; the results and the
+    // volumes fit 16 bits, so one more multiply-add scales them.
+    const __m128i lvv = _mm_set1_epi32(lv), rvv = _mm_set1_epi32(rv);
+    const __m128i m511 = _mm_set1_epi32(511), c512 = _mm_set1_epi32(512);
+    const __m128i step4 = _mm_set1_epi32(4 * stepv);
+    __m128i pv = _mm_add_epi32(_mm_set1_epi32(p), _mm_setr_epi32(0, stepv, 2 * stepv, 3 * stepv));
+    const int32_t end = p + stepv * (batch - j);
+    // The phase is never negative here: unsigned indices need no extension.
+    uint32_t q = uint32_t(p);
+    const uint32_t s = uint32_t(stepv);
+    for (; j < batch; j += 4) {
+        int32_t w0, w1, w2, w3;
+        std::memcpy(&w0, src + (q >> 9), 4);
+        std::memcpy(&w1, src + ((q + s) >> 9), 4);
+        std::memcpy(&w2, src + ((q + 2 * s) >> 9), 4);
+        std::memcpy(&w3, src + ((q + 3 * s) >> 9), 4);
+        q += 4 * s;
+        const __m128i pairs = _mm_unpacklo_epi64(_mm_unpacklo_epi32(_mm_cvtsi32_si128(w0), _mm_cvtsi32_si128(w1)),
+                                                 _mm_unpacklo_epi32(_mm_cvtsi32_si128(w2), _mm_cvtsi32_si128(w3)));
+        const __m128i ph = _mm_and_si128(pv, m511);
+        pv = _mm_add_epi32(pv, step4);
+        const __m128i wt = _mm_or_si128(_mm_sub_epi32(c512, ph), _mm_slli_epi32(ph, 16));
+        const __m128i f = _mm_srai_epi32(_mm_madd_epi16(pairs, wt), 9);
+        __m128i l = _mm_madd_epi16(f, lvv);
+        __m128i r = _mm_madd_epi16(f, rvv);
+        l = _mm_srai_epi32(_mm_add_epi32(l, _mm_srli_epi32(l, 31)), 1);
+        r = _mm_srai_epi32(_mm_add_epi32(r, _mm_srli_epi32(r, 31)), 1);
+        __m128i* dl = reinterpret_cast<__m128i*>(ml + j);
+        __m128i* dr = reinterpret_cast<__m128i*>(mr + j);
+        _mm_storeu_si128(dl, kFirst ? l : _mm_add_epi32(_mm_loadu_si128(dl), l));
+        _mm_storeu_si128(dr, kFirst ? r : _mm_add_epi32(_mm_loadu_si128(dr), r));
+    }
+    return end;
+#else
+    for (; j < batch; j++) {
+        const int k = p >> 9;
+        const int32_t a = src[k];
+        // (512 - phase) * a + phase * b, with one multiplication.
+        int32_t f = (a * 512 + (p & 511) * (src[k + 1] - a)) >> 9;
+        ml[j] = (kFirst ? 0 : ml[j]) + lv * f / 2;
+        mr[j] = (kFirst ? 0 : mr[j]) + rv * f / 2;
+        p += stepv;
+    }
+    return p;
+#endif
+}
+
+// Adds the batch of output samples of a sounding voice (playing, or its
+// last two samples not yet zero) into the mix buffers; the first voice of a
+// batch stores them instead, so the buffers need no clearing.
+static void generate_voice(int index, int batch, bool first) {
     YmzVoice& v = ymz_voices[index];
-    if (!v.playing && v.last_sample == 0 && v.current_sample == 0) {
-        v.output_position = 512;
-        return;
-    }
     const int32_t lv = v.left_volume, rv = v.right_volume, stepv = v.output_step;
-    int32_t t = v.output_position;
-    int j = 0;
-    while (j < batch && t <= 511) {
-        int32_t f = ((512 - t) * v.last_sample + t * v.current_sample) >> 9;
-        ymz_mix_left[j] += lv * f / 2;
-        ymz_mix_right[j] += rv * f / 2;
-        t += stepv;
-        j++;
-    }
-    if (j == batch) {
-        v.output_position = t;
+    const int32_t t = v.output_position;
+    int16_t* src = ymz_source;
+    src[0] = v.last_sample;
+    src[1] = v.current_sample;
+    if (int64_t(t) + int64_t(stepv) * (batch - 1) <= 511) {
+        // The whole batch lies between the last and the current sample.
+        v.output_position = first ? mix_span<true>(src, t, stepv, lv, rv, 0, batch)
+                                  : mix_span<false>(src, t, stepv, lv, rv, 0, batch);
         return;
     }
-    int r = batch - j;
-    int64_t want = (int64_t(t) + int64_t(stepv) * r) >> 9;
+    // The sample the batch ends on becomes the current one. With the step at
+    // most 512 and the phase at most 1023 the clamp never bites.
+    int64_t want = (int64_t(t) + int64_t(stepv) * batch) >> 9;
     int need = int(want < YMZ_SCRATCH ? want : YMZ_SCRATCH);
     if (need < 1) need = 1;
-    v.output_position = t - 512;
-    int got = decode_voice(v, need);
+    int got = decode_voice(v, src + 2, need);
     if (v.ended) {
         v.ended = 0;
-        int32_t f = ymz_scratch[got - 1];
+        int32_t f = src[got + 1];
         for (int i = got; i < need; i++) {
             f = f >= 0 ? (15 * f) >> 4 : -((15 * -f) >> 4);
-            ymz_scratch[i] = int16_t(f);
+            src[i + 2] = int16_t(f);
         }
         v.playing = 0;
         ymz_status |= uint8_t(1u << index);
         update_irq_output();
     }
-    int32_t prev = v.current_sample, cur = ymz_scratch[0];
-    int k = 1;
-    int32_t tt = v.output_position;
-    for (; j < batch; j++) {
-        while (tt > 511) {
-            tt -= 512;
-            prev = cur;
-            cur = k < need ? ymz_scratch[k] : cur;
-            k++;
-        }
-        int32_t f = ((512 - tt) * prev + tt * cur) >> 9;
-        ymz_mix_left[j] += lv * f / 2;
-        ymz_mix_right[j] += rv * f / 2;
-        tt += stepv;
-    }
-    if (tt >= 512) {
-        tt -= 512;
-        prev = cur;
-        cur = k < need ? ymz_scratch[k] : cur;
-    }
-    v.last_sample = int16_t(prev);
-    v.current_sample = int16_t(cur);
-    v.output_position = tt;
+    const int16_t last = src[need + 1];
+    src[need + 2] = last;
+    src[need + 3] = last;
+    src[need + 4] = last;
+    src[need + 5] = last;
+    const int32_t p = first ? mix_span<true>(src, t, stepv, lv, rv, 0, batch)
+                            : mix_span<false>(src, t, stepv, lv, rv, 0, batch);
+    const int k = p >> 9;
+    v.last_sample = src[k];
+    v.current_sample = src[k + 1];
+    v.output_position = p & 511;
 }
 
 static inline int16_t to_output(int32_t acc) {
@@ -315,20 +406,109 @@ static inline int16_t to_output(int32_t acc) {
     return int16_t(s);
 }
 
-static void output_batch(int batch) {
-    for (int i = 0; i < batch; i++) {
-        ymz_acc_left += ymz_mix_left[i];
-        ymz_acc_right += ymz_mix_right[i];
-        if (++ymz_decim_phase < 2) continue;
-        ymz_decim_phase = 0;
-        if (ymz_ring_count < YMZ_RING_FRAMES) {
-            ymz_ring[ymz_ring_write][0] = to_output(ymz_acc_left);
-            ymz_ring[ymz_ring_write][1] = to_output(ymz_acc_right);
-            if (++ymz_ring_write >= YMZ_RING_FRAMES) ymz_ring_write = 0;
-            ymz_ring_count++;
+static inline void emit_frame(int32_t l, int32_t r) {
+    if (ymz_ring_count < YMZ_RING_FRAMES) {
+        ymz_ring[ymz_ring_write][0] = to_output(l);
+        ymz_ring[ymz_ring_write][1] = to_output(r);
+        if (++ymz_ring_write >= YMZ_RING_FRAMES) ymz_ring_write = 0;
+        ymz_ring_count++;
+    }
+}
+
+#ifdef __SSE2__
+// x / 512 rounded towards zero in each lane.
+static inline __m128i div512(__m128i x) {
+    return _mm_srai_epi32(_mm_add_epi32(x, _mm_srli_epi32(_mm_srai_epi32(x, 31), 23)), 9);
+}
+#endif
+
+// Writes n ring frames, each from two consecutive mix samples per side.
+static void write_frames(const int32_t* ml, const int32_t* mr, int16_t* out, int n) {
+    int q = 0;
+#ifdef __SSE2__
+    // Four frames at a time; the saturating pack is the clamp.
+    for (; q + 4 <= n; q += 4) {
+        const __m128 l0 = _mm_loadu_ps(reinterpret_cast<const float*>(ml + 2 * q));
+        const __m128 l1 = _mm_loadu_ps(reinterpret_cast<const float*>(ml + 2 * q + 4));
+        const __m128 r0 = _mm_loadu_ps(reinterpret_cast<const float*>(mr + 2 * q));
+        const __m128 r1 = _mm_loadu_ps(reinterpret_cast<const float*>(mr + 2 * q + 4));
+        const __m128i l = _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(l0, l1, _MM_SHUFFLE(2, 0, 2, 0))),
+                                        _mm_castps_si128(_mm_shuffle_ps(l0, l1, _MM_SHUFFLE(3, 1, 3, 1))));
+        const __m128i r = _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(r0, r1, _MM_SHUFFLE(2, 0, 2, 0))),
+                                        _mm_castps_si128(_mm_shuffle_ps(r0, r1, _MM_SHUFFLE(3, 1, 3, 1))));
+        const __m128i lo = div512(_mm_unpacklo_epi32(l, r));
+        const __m128i hi = div512(_mm_unpackhi_epi32(l, r));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * q), _mm_packs_epi32(lo, hi));
+    }
+#endif
+    for (; q < n; q++) {
+        out[2 * q] = to_output(ml[2 * q] + ml[2 * q + 1]);
+        out[2 * q + 1] = to_output(mr[2 * q] + mr[2 * q + 1]);
+    }
+}
+
+// Halves the rate: each pair of generated samples makes one ring frame; a
+// pair split between two batches waits in the accumulators. With `silent`
+// the mix buffers are taken as zeros without being read.
+static void output_batch(int batch, bool silent) {
+    const int32_t* ml = ymz_mix_left;
+    const int32_t* mr = ymz_mix_right;
+    int i = 0;
+    int32_t l = ymz_acc_left, r = ymz_acc_right;
+    if (ymz_decim_phase == 1 || (l | r) != 0) {
+        // A pending sum (a restored state may hold one at phase 0 too).
+        int take = 2 - ymz_decim_phase;
+        if (batch < take) {
+            if (!silent) l += ml[0], r += mr[0];
+            ymz_acc_left = l;
+            ymz_acc_right = r;
+            ymz_decim_phase = 1;
+            return;
         }
-        ymz_acc_left = 0;
-        ymz_acc_right = 0;
+        if (!silent)
+            for (int q = 0; q < take; q++) l += ml[q], r += mr[q];
+        emit_frame(l, r);
+        i = take;
+    }
+    int pairs = (batch - i) / 2;
+    if (silent) {
+        // Zeros up to the ring's free room; a full ring takes nothing.
+        int room = YMZ_RING_FRAMES - ymz_ring_count;
+        int n = pairs < room ? pairs : room;
+        while (n > 0) {
+            int run = YMZ_RING_FRAMES - ymz_ring_write;
+            if (run > n) run = n;
+            std::memset(ymz_ring[ymz_ring_write], 0, sizeof(ymz_ring[0]) * size_t(run));
+            ymz_ring_write += run;
+            if (ymz_ring_write >= YMZ_RING_FRAMES) ymz_ring_write = 0;
+            ymz_ring_count += run;
+            n -= run;
+        }
+        i += 2 * pairs;
+    } else {
+        // The first pairs up to the ring's free room are written, the rest
+        // dropped.
+        int room = YMZ_RING_FRAMES - ymz_ring_count;
+        int n = pairs < room ? pairs : room;
+        while (n > 0) {
+            int run = YMZ_RING_FRAMES - ymz_ring_write;
+            if (run > n) run = n;
+            write_frames(ml + i, mr + i, ymz_ring[ymz_ring_write], run);
+            ymz_ring_write += run;
+            if (ymz_ring_write >= YMZ_RING_FRAMES) ymz_ring_write = 0;
+            ymz_ring_count += run;
+            i += 2 * run;
+            n -= run;
+        }
+        i = batch - ((batch - i) & 1);
+    }
+    if (i < batch) {
+        ymz_acc_left = silent ? 0 : ml[i];
+        ymz_acc_right = silent ? 0 : mr[i];
+        ymz_decim_phase = 1;
+    } else {
+        ymz_acc_left = ymz_acc_right = 0;
+        ymz_decim_phase = 0;
     }
 }
 
@@ -340,10 +520,19 @@ void ymz_update(int64_t cycle) {
     ymz_last_cycle = cycle;
     while (n > 0) {
         int batch = int(n < YMZ_BATCH ? n : YMZ_BATCH);
-        std::memset(ymz_mix_left, 0, sizeof(int32_t) * size_t(batch));
-        std::memset(ymz_mix_right, 0, sizeof(int32_t) * size_t(batch));
-        for (int v = 0; v < YMZ_VOICES; v++) generate_voice(v, batch);
-        output_batch(batch);
+        // Voices without sound are only marked idle; with none sounding the
+        // mix would be all zeros.
+        unsigned sounding = 0;
+        for (int v = 0; v < YMZ_VOICES; v++) {
+            YmzVoice& vo = ymz_voices[v];
+            if (vo.playing | vo.last_sample | vo.current_sample)
+                sounding |= 1u << v;
+            else
+                vo.output_position = 512;
+        }
+        for (unsigned m = sounding; m; m &= m - 1)
+            generate_voice(__builtin_ctz(m), batch, m == sounding);
+        output_batch(batch, sounding == 0);
         n -= batch;
     }
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "board.h"
@@ -426,6 +427,83 @@ TEST_F(Ymz, EndMidBatchFadesTheLastSample) {
     drain();
     for (size_t k = 2; k < out.size(); k++) ASSERT_EQ(out[k], 0);
 }
+
+// ---- silence --------------------------------------------------------------
+
+// Batches where no voice sounds take a shortcut; a voice kept playing at
+// level 0 forces the mixed path while adding nothing, so both runs must give
+// the same frames and voice state, including where the first sounding batch
+// completes a frame left half done by silence and where the ring fills up.
+struct SilenceCase {
+    const char* name;
+    int mode;
+    int preroll;      // silent frames kept in the ring before the key-on
+    int64_t key_at;   // cycle of the key-on within the next frame
+    int fade_frames;  // frames run after that one
+    bool heard;       // false: the ring was already full
+};
+
+class YmzSilence : public Ymz, public ::testing::WithParamInterface<SilenceCase> {
+protected:
+    struct Run {
+        std::vector<int32_t> frames;
+        YmzVoice voice;
+        uint8_t status;
+    };
+    Run play(bool muted_voice) {
+        const SilenceCase& c = GetParam();
+        ymz_reset();
+        core_cycles = 0;
+        out.clear();
+        enable();
+        if (muted_voice) {
+            voice(7, 0x40000, 0x48000, 0x1FF, 0);
+            addr(7, 1, 0x40000);
+            addr(7, 2, 0x48000);
+            key(7, kPcm16, true, true);
+        }
+        frames(c.preroll, false);
+        for (int64_t s = 2048; s < c.key_at; s += 2048) ymz_update(s);
+        core_cycles = c.key_at;
+        voice(0, 0x6000, 0x6000 + 900, 0x0BF);
+        key(0, c.mode, true);
+        core_cycles = 0;
+        for (int64_t s = (c.key_at / 2048 + 1) * 2048; s < kFrame; s += 2048) ymz_update(s);
+        ymz_update(kFrame);
+        ymz_rebase_time();
+        frames(c.fade_frames, false);
+        drain();
+        return Run{out, ymz_voices[0], ymz_status};
+    }
+};
+
+TEST_P(YmzSilence, MatchesAMixOfMutedVoices) {
+    std::vector<uint8_t> bytes(900);
+    for (size_t i = 0; i < bytes.size(); i++) bytes[i] = uint8_t(i * 37 + (i >> 3));
+    put(0x6000, bytes);
+    std::vector<uint8_t> loud(0x8000, 0x7F);
+    put(0x40000, loud);
+    const Run shortcut = play(false);
+    const Run mixed = play(true);
+    ASSERT_EQ(shortcut.frames.size(), mixed.frames.size());
+    for (size_t i = 0; i < mixed.frames.size(); i++) ASSERT_EQ(shortcut.frames[i], mixed.frames[i]) << "frame " << i;
+    EXPECT_EQ(std::memcmp(&shortcut.voice, &mixed.voice, sizeof(YmzVoice)), 0);
+    EXPECT_EQ(shortcut.status, mixed.status);
+    // The voice has ended, and was heard where the ring had room.
+    EXPECT_EQ(shortcut.status, 1);
+    EXPECT_EQ(std::any_of(mixed.frames.begin(), mixed.frames.end(), [](int32_t f) { return f != 0; }),
+              GetParam().heard);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, YmzSilence,
+    ::testing::Values(SilenceCase{"pcm8_after_odd_samples", kPcm8, 1, 2048, 2, true},
+                      SilenceCase{"pcm8_after_even_samples", kPcm8, 1, 4096, 2, true},
+                      SilenceCase{"adpcm_mid_period", kAdpcm, 0, 5000, 4, true},
+                      SilenceCase{"pcm16_at_frame_start", kPcm16, 0, 0, 1, true},
+                      SilenceCase{"adpcm_filling_the_ring", kAdpcm, 57, 100000, 4, true},
+                      SilenceCase{"pcm8_into_a_full_ring", kPcm8, 60, 30000, 2, false}),
+    [](const ::testing::TestParamInfo<SilenceCase>& i) { return std::string(i.param.name); });
 
 // ---- output rate and ring --------------------------------------------------
 
