@@ -195,8 +195,6 @@ int ymz_irq_line() { return ymz_irq_out; }
 
 void ymz_rebase_time() { ymz_last_cycle -= CORE_CYCLES_PER_FRAME; }
 
-static inline uint8_t rom_byte(uint32_t a) { return ymz_rom[a & ymz_rom_mask]; }
-
 // Decodes up to `need` source samples into `out`; returns how many were
 // produced before the end address stopped the voice (need if not). The
 // voice's fields stay in locals for the loop and are stored once.

@@ -168,7 +168,9 @@ TEST_F(StateStreamTest, SavingIntoABufferMatchesTheAllocatingSave) {
         std::vector<uint8_t> buf(a.size() + 8, 0xEE);
         EXPECT_EQ(core_save_state_to(buf.data(), c.cap), c.result) << c.cap;
         for (size_t i = c.cap; i < buf.size(); i++) ASSERT_EQ(buf[i], 0xEE) << c.cap << " at " << i;
-        if (c.result) EXPECT_TRUE(std::equal(a.begin(), a.end(), buf.begin())) << c.cap;
+        if (c.result) {
+            EXPECT_TRUE(std::equal(a.begin(), a.end(), buf.begin())) << c.cap;
+        }
     }
     EXPECT_EQ(core_save_state_to(nullptr, a.size()), 0u);
 }
@@ -312,7 +314,7 @@ INSTANTIATE_TEST_SUITE_P(Fields, StateFieldRange, ::testing::ValuesIn(kFields),
 
 TEST(StateStreamIo, ReadingPastTheEndFailsAndStopsEveryTransfer) {
     uint8_t bytes[6] = {1, 2, 3, 4, 5, 6};
-    StateStream s{bytes, 0, sizeof bytes, 1, 0};
+    StateStream s{bytes, 0, sizeof bytes, 1, 0, 0};
     uint32_t a = 0;
     int64_t b = 7;
     uint16_t c = 0;

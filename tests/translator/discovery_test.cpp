@@ -177,7 +177,9 @@ TEST_F(Discovery, EveryOpcodeTranslatesWithoutFault) {
         const Insn& in = t.insns.at(START);
         EXPECT_GE(in.len, 2);
         EXPECT_LE(in.len, 10);
-        if ((op & 0xF000) == 0xA000 || (op & 0xF000) == 0xF000) EXPECT_EQ(in.kind, InsnKind::Interp) << std::hex << op;
+        if ((op & 0xF000) == 0xA000 || (op & 0xF000) == 0xF000) {
+            EXPECT_EQ(in.kind, InsnKind::Interp) << std::hex << op;
+        }
         if (op % 61 == 0) {  // generating every one would take long; a spread of them
             files.clear();
             generate_sources(img.rom.data(), t, "t", {}, files);
