@@ -32,6 +32,15 @@ constexpr int64_t CORE_VBLANK_START = 276416;
 constexpr int64_t CORE_VBLANK_END = 308416;  // counted in the frame that raised it
 constexpr int64_t CORE_SOUND_SYNC_CYCLES = 2048;
 constexpr int32_t INTERP_SLICE = 1000000;
+// Cycles of one interpreted instruction beyond its base cycles, from what its
+// handler left of INTERP_SLICE: idle-loop skips and STOP move the remainder
+// far more than any instruction's own cost, and add nothing. One compare:
+// used lies in -1,000 ... 100,000 exactly when left lies in 900,000 ...
+// 1,001,000. A stopped CPU adds nothing either; callers test that.
+inline int32_t interp_extra_cycles(int32_t left) {
+    const int32_t used = int32_t(uint32_t(INTERP_SLICE) - uint32_t(left));
+    return uint32_t(used) + 1000u <= 101000u ? used : 0;
+}
 // Code that never ends a block (exception loops, endless straight-line code)
 // would otherwise keep a frame from ever ending: past this many cycles beyond
 // the deadline the scheduler runs anyway. Normal code never gets near it.

@@ -14,19 +14,7 @@ uint8_t sr_change_table[65536];
 
 namespace {
 
-inline uint32_t fetch_opcode(uint32_t pc) {
-    if ((pc & 0xFF0000) == 0x100000) {
-        const uint8_t* p = core_work_ram + (pc & 0xFFFE);
-        return (uint32_t(p[0]) << 8) | p[1];
-    }
-    if ((pc & 0xFFFFFF) <= 0x0FFFFF) {
-        const uint8_t* p = core_program_rom + (pc & 0xFFFFFE);
-        return (uint32_t(p[0]) << 8) | p[1];
-    }
-    return bus_read16(pc & 0xFFFFFF);
-}
-
-// The same fetch for a pc known to hold 24 bits; code runs mostly from ROM.
+// The opcode fetch for a pc known to hold 24 bits; code runs mostly from ROM.
 inline uint32_t fetch_opcode24(uint32_t pc) {
     if (pc <= 0x0FFFFF) [[likely]] {
         uint16_t w;
@@ -41,22 +29,14 @@ inline uint32_t fetch_opcode24(uint32_t pc) {
     return bus_read16(pc);
 }
 
+// The fetch for any pc: only its 24 address bits count.
+inline uint32_t fetch_opcode(uint32_t pc) { return fetch_opcode24(pc & 0xFFFFFF); }
+
 // What the run loops need of an opcode after running it, in one load:
 // bits 0-7 its base cycles (row 0), bit 8 it ends a block, bit 9 it changes
 // the status register. Built with the two class tables.
 uint16_t op_info[65536];
 constexpr uint32_t INFO_ENDS = 0x100, INFO_SR = 0x200;
-
-// Cycles of one interpreted instruction beyond its base cycles, from what its
-// handler left in cpu68k_cycles_left: idle-loop skips and STOP move the
-// remainder far more than any instruction's own cost, and add nothing. One
-// compare: used lies in -1,000 ... 100,000 exactly when left lies in
-// 900,000 ... 1,001,000. A stopped CPU adds nothing either; the callers
-// test that.
-inline int32_t extra_cycles(int32_t left) {
-    const int32_t used = int32_t(uint32_t(INTERP_SLICE) - uint32_t(left));
-    return uint32_t(used) + 1000u <= 101000u ? used : 0;
-}
 
 inline void call_handler_preset(uint32_t pc, uint32_t opcode) {
     cpu68k.ppc = pc;
@@ -74,7 +54,7 @@ inline void call_handler(uint32_t pc, uint32_t opcode) {
 // status-register rule.
 inline void execute_counted(uint32_t pc, uint32_t opcode) {
     call_handler(pc, opcode);
-    const int32_t extra = extra_cycles(cpu68k_cycles_left);
+    const int32_t extra = interp_extra_cycles(cpu68k_cycles_left);
     core_cycles += cpu68k_op_cycles[0][opcode] + (cpu68k.stopped == 0 ? extra : 0);
 }
 
@@ -137,7 +117,7 @@ __attribute__((noinline)) uint32_t run_untranslated(uint32_t r, const uint8_t* m
             r = pc;
             continue;
         }
-        const int32_t extra = extra_cycles(cpu68k_cycles_left);
+        const int32_t extra = interp_extra_cycles(cpu68k_cycles_left);
         cpu68k_cycles_left = INTERP_SLICE;
         const uint32_t stopped = cpu68k.stopped;
         cycles += int64_t(info & 0xFF) + (stopped ? 0 : extra);
@@ -172,7 +152,7 @@ __attribute__((noinline)) void interpret_until_event() {
             if (cycles >= CORE_RUNAWAY_CYCLES) break;
             continue;
         }
-        const int32_t extra = extra_cycles(cpu68k_cycles_left);
+        const int32_t extra = interp_extra_cycles(cpu68k_cycles_left);
         cpu68k_cycles_left = INTERP_SLICE;
         const uint32_t stopped = cpu68k.stopped;
         cycles += int64_t(info & 0xFF) + (stopped ? 0 : extra);

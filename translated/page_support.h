@@ -49,10 +49,8 @@ inline void run_handler(uint32_t pc, uint32_t ir, void (*fn)(), int base) {
     cpu68k.ir = ir;
     cpu68k_cycles_left = INTERP_SLICE;
     fn();
-    const int32_t left = cpu68k_cycles_left;
-    int64_t extra = 0;
-    if (cpu68k.stopped == 0 && left >= 900000 && left <= 1001000) extra = INTERP_SLICE - left;
-    core_cycles += base + extra;
+    const int32_t extra = interp_extra_cycles(cpu68k_cycles_left);
+    core_cycles += base + (cpu68k.stopped == 0 ? extra : 0);
 }
 
 // The interpreter's memory interface, inline: work RAM and ROM without a
