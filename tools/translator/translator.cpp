@@ -412,6 +412,20 @@ bool fast_form(const uint8_t* rom, const Insn& in, std::string& out, bool flags_
     const std::string& n = in.handler;
     auto sz_of = [](int bits) { return bits == 0 ? 1 : bits == 1 ? 2 : bits == 2 ? 4 : 0; };
     std::string v, a;
+    // The destination of a read-modify-write on the source field: the data
+    // register's low bits, or the memory operand read once (its address stays
+    // in a for the write back).
+    auto rmw_source = [&](int sz, std::string& d) {
+        const std::string T = EaGen::sz_t(sz), M = EaGen::mask(sz);
+        if (smode == 0) {
+            d = "(" + D(sreg) + " & " + M + ")";
+            return true;
+        }
+        if (!data_alterable_mem(smode, sreg) || !g.addr(smode, sreg, sz, a)) return false;
+        d = g.var("d");
+        g.s += "const uint32_t " + d + " = zbt::rd<" + T + ">(" + a + "); ";
+        return true;
+    };
 
     // MOVE, MOVEA
     if ((op >> 12) >= 1 && (op >> 12) <= 3 && (starts(n, "move_") || starts(n, "movea_"))) {
@@ -536,12 +550,7 @@ bool fast_form(const uint8_t* rom, const Insn& in, std::string& out, bool flags_
         std::string imm;
         if (!g.read(7, 4, sz, imm)) return false;
         std::string d;
-        if (smode == 0) d = "(" + D(sreg) + " & " + M + ")";
-        else {
-            if (!data_alterable_mem(smode, sreg) || !g.addr(smode, sreg, sz, a)) return false;
-            d = g.var("d");
-            g.s += "const uint32_t " + d + " = zbt::rd<" + T + ">(" + a + "); ";
-        }
+        if (!rmw_source(sz, d)) return false;
         const std::string r = g.var("r");
         switch (kind) {
         case 0: g.s += "const uint32_t " + r + " = " + d + " | " + imm + "; " + lflags(T, r); break;
@@ -578,12 +587,7 @@ bool fast_form(const uint8_t* rom, const Insn& in, std::string& out, bool flags_
         } else {
             const bool neg = starts(n, "neg_");
             std::string d;
-            if (smode == 0) d = "(" + D(sreg) + " & " + M + ")";
-            else {
-                if (!data_alterable_mem(smode, sreg) || !g.addr(smode, sreg, sz, a)) return false;
-                d = g.var("d");
-                g.s += "const uint32_t " + d + " = zbt::rd<" + T + ">(" + a + "); ";
-            }
+            if (!rmw_source(sz, d)) return false;
             const std::string r = g.var("r");
             if (neg) g.s += "const uint32_t " + r + " = 0u - " + d + "; m68k::set_sub<" + T + ">(" + d + ", 0u, " + r + "); ";
             else g.s += "const uint32_t " + r + " = ~" + d + " & " + M + "; " + lflags(T, r);
