@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include <sys/stat.h>
@@ -104,6 +105,10 @@ void Settings::load_user(const std::string& path) {
         why = "larger than 4 MiB";
     } else if (!read_file(path, bytes, kSettingsFileMax)) {
         why = "cannot be read";
+    } else if (std::memchr(bytes.data(), 0, bytes.size()) != nullptr) {
+        // The parser takes a NUL for the end of the text: what follows it
+        // would be dropped without a word and lost at the next save.
+        why = "not text (it holds a NUL byte)";
     } else {
         Json doc = parse_json(bytes.data(), bytes.size());
         if (doc.is_object()) {

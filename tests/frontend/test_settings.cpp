@@ -349,6 +349,47 @@ TEST(SettingsFile, UnusableFileIsKeptBesideAsBad) {
     }
 }
 
+// The parser takes a NUL byte for the end of the text: a file holding one
+// would load only what stands before it, and the next save would drop the
+// rest. Such a file is kept beside whole, like any other unusable one.
+TEST(SettingsFile, FileWithANulByteIsKeptBesideAsBad) {
+    using namespace std::string_literals;
+    struct Case { const char* name; std::string text; };
+    const Case cases[] = {
+        {"NUL between two objects", "{\"display\":{\"scale\":3}}\0{\"input\":{\"deadzone\":0.3}}"s},
+        {"trailing NUL", "{\"display\":{\"scale\":3}}\0"s},
+        {"NUL inside a string", "{\"ui\":{\"theme\":\"mo\0no\"}}"s},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string path = dir / "settings.json";
+        const std::string bad = dir / "settings.json.bad";
+        write_text(path, c.text);
+        vl::Settings s;
+        {
+            LogCapture log;
+            s.load_user(path);
+            ASSERT_EQ(log.lines.size(), 1u) << c.name;
+            EXPECT_NE(log.lines[0].find("NUL byte"), std::string::npos) << log.lines[0];
+            EXPECT_NE(log.lines[0].find("kept as " + bad), std::string::npos) << log.lines[0];
+        }
+        EXPECT_EQ(s.user, Json::object()) << c.name;
+        EXPECT_EQ(s.load_notice, "Settings file unusable - kept as settings.json.bad, using defaults") << c.name;
+        s.set("audio.volume", 50);
+        s.save_user();
+        EXPECT_EQ(read_text(bad), c.text) << c.name;
+        EXPECT_EQ(vl::parse_json(read_text(path)), Json::parse(R"({"audio": {"volume": 50}})")) << c.name;
+
+        // The next run reads the new file and leaves the kept one alone.
+        vl::Settings next;
+        next.load_user(path);
+        EXPECT_TRUE(next.load_notice.empty()) << c.name;
+        next.set("audio.volume", 60);
+        next.save_user();
+        EXPECT_EQ(read_text(bad), c.text) << c.name;
+    }
+}
+
 TEST(SettingsFile, JsonTextIsValidUtf8Only) {
     EXPECT_TRUE(vl::is_json_text("/home/p/Zanth\xc3\xa9ra/zanthera.zip"));
     EXPECT_TRUE(vl::is_json_text(""));
