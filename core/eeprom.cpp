@@ -161,9 +161,72 @@ void eeprom_reset_lines() {
 
 void core_eeprom_factory_reset() { std::memcpy(eeprom_words, eeprom_factory, sizeof eeprom_words); }
 
+namespace {
+
+// The NV file that the last load refused for its size (a damaged file, or one
+// from elsewhere): it may be the player's only copy of the scores, so the
+// first save that would replace it keeps it as "<path>.bad" first. Known by
+// identity, so a file put there since is not taken for it.
+struct NvRefused {
+    int set;
+    int failure_told;
+    dev_t dev;
+    ino_t ino;
+    off_t size;
+    struct timespec mtime;
+};
+NvRefused nv_refused;
+
+bool nv_is_refused_file(const struct stat& st) {
+    return nv_refused.set && st.st_dev == nv_refused.dev && st.st_ino == nv_refused.ino &&
+           st.st_size == nv_refused.size && st.st_mtim.tv_sec == nv_refused.mtime.tv_sec &&
+           st.st_mtim.tv_nsec == nv_refused.mtime.tv_nsec;
+}
+
+// Keeps the refused file before it is replaced: moved to "<path>.bad" unless
+// an identical copy is already there. False when it cannot be kept, and then
+// it must not be replaced.
+bool nv_keep_refused(const char* path) {
+    if (!nv_refused.set) return true;
+    struct stat st;
+    if (::stat(path, &st) != 0) {
+        if (errno != ENOENT) return false;
+        nv_refused.set = 0;  // gone: nothing left to keep
+        return true;
+    }
+    if (!nv_is_refused_file(st)) {
+        nv_refused.set = 0;
+        return true;
+    }
+    const std::string bad = std::string(path) + ".bad";
+    if (core_same_contents(path, bad.c_str()) != 1 && std::rename(path, bad.c_str()) != 0) {
+        if (!nv_refused.failure_told)
+            std::fprintf(stderr, "unusable %s (%lld bytes) cannot be kept as %s - not saved\n", path,
+                         static_cast<long long>(st.st_size), bad.c_str());
+        nv_refused.failure_told = 1;
+        return false;
+    }
+    std::fprintf(stderr, "unusable %s (%lld bytes, expected 128) kept as %s\n", path,
+                 static_cast<long long>(st.st_size), bad.c_str());
+    nv_refused.set = 0;
+    return true;
+}
+
+}  // namespace
+
 void core_nv_load(const char* path) {
+    nv_refused.set = 0;
+    nv_refused.failure_told = 0;
     const int fd = core_open_regular(path);
     if (fd < 0) return;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && st.st_size != 128) {
+        nv_refused.set = 1;
+        nv_refused.dev = st.st_dev;
+        nv_refused.ino = st.st_ino;
+        nv_refused.size = st.st_size;
+        nv_refused.mtime = st.st_mtim;
+    }
     uint8_t buf[128];
     size_t n = 0;
     while (n < sizeof buf) {
@@ -174,6 +237,7 @@ void core_nv_load(const char* path) {
     }
     ::close(fd);
     if (n != sizeof buf) return;  // a short file leaves the contents alone
+    // A longer one gives its first 128 bytes (and is kept whole at the save).
     for (int k = 0; k < 64; k++) eeprom_words[k] = uint16_t((buf[2 * k] << 8) | buf[2 * k + 1]);
 }
 
@@ -205,6 +269,7 @@ int core_nv_save(const char* path) {
     }
     if (ok && ::fsync(fd) != 0) ok = false;
     if (::close(fd) != 0) ok = false;
+    if (ok && !nv_keep_refused(path)) ok = false;
     if (ok && std::rename(tmp.c_str(), path) != 0) ok = false;
     if (!ok) {
         ::unlink(tmp.c_str());

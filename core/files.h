@@ -5,3 +5,7 @@
 // (a FIFO or device named like the file must not hang the caller). Returns a
 // file descriptor, or -1.
 int core_open_regular(const char* path);
+
+// 1 when both paths name regular files with the same bytes, else 0 (also
+// when either cannot be read).
+int core_same_contents(const char* a, const char* b);

@@ -318,6 +318,104 @@ TEST_F(NvFileTest, FailedSaveKeepsTheOldFileAndReportsIt) {
     EXPECT_EQ(read_file(path), old);
 }
 
+// A file the load refused for its size may be the player's only copy of the
+// scores: the first save that replaces it keeps it as "zanthera.nv.bad".
+TEST_F(NvFileTest, RefusedFileIsKeptAsBadBeforeTheSaveReplacesIt) {
+    enum Bad { kNone, kSame, kOther };
+    struct Case {
+        const char* name;
+        int size;  // -1: no file
+        Bad bad_before;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"missing", -1, kNone, false},      {"empty", 0, kNone, true},
+        {"127 bytes", 127, kNone, true},    {"129 bytes", 129, kNone, true},
+        {"exactly 128", 128, kOther, false}, {"identical .bad there", 127, kSame, true},
+        {"different .bad there", 127, kOther, true},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        const std::string bad = path + ".bad";
+        std::vector<uint8_t> file;
+        for (int i = 0; i < c.size; i++) file.push_back(uint8_t(0x31 * i + 7));
+        if (c.size >= 0) write_file(path, file);
+        const std::vector<uint8_t> other_bad = {1, 2, 3};
+        if (c.bad_before == kSame) write_file(bad, file);
+        if (c.bad_before == kOther) write_file(bad, other_bad);
+        struct stat bad_st_before = {};
+        ::stat(bad.c_str(), &bad_st_before);
+
+        for (int k = 0; k < 64; k++) eeprom_words[k] = uint16_t(0xA500 + k);
+        std::vector<uint8_t> expect_saved;
+        for (int k = 0; k < 64; k++) {
+            expect_saved.push_back(uint8_t(eeprom_words[k] >> 8));
+            expect_saved.push_back(uint8_t(eeprom_words[k]));
+        }
+        // 128 bytes or more: the first 128 are the contents.
+        if (c.size >= 128) expect_saved.assign(file.begin(), file.begin() + 128);
+
+        testing::internal::CaptureStderr();
+        core_nv_load(path.c_str());
+        const int saved = core_nv_save(path.c_str());
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(saved, 1) << c.name;
+        EXPECT_EQ(read_file(path), expect_saved) << c.name;
+        if (c.kept) {
+            EXPECT_EQ(log, "unusable " + path + " (" + std::to_string(c.size) + " bytes, expected 128) kept as " +
+                               bad + "\n")
+                << c.name;
+            EXPECT_EQ(read_file(bad), file) << c.name;
+        } else {
+            EXPECT_EQ(log, "") << c.name;
+            EXPECT_EQ(std::filesystem::exists(bad), c.bad_before != kNone) << c.name;
+            if (c.bad_before == kOther) {
+                EXPECT_EQ(read_file(bad), other_bad) << c.name;
+            }
+        }
+        if (c.bad_before == kSame) {
+            struct stat st = {};
+            ::stat(bad.c_str(), &st);
+            EXPECT_EQ(st.st_ino, bad_st_before.st_ino) << c.name << ": not rewritten";
+            EXPECT_EQ(st.st_mtim.tv_nsec, bad_st_before.st_mtim.tv_nsec) << c.name << ": not rewritten";
+        }
+
+        // Kept once: later saves just write the file.
+        const std::vector<uint8_t> bad_now = read_file(bad);
+        eeprom_words[0] = 0x0FF0;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(core_nv_save(path.c_str()), 1) << c.name;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.name;
+        EXPECT_EQ(read_file(bad), bad_now) << c.name;
+        EXPECT_EQ(read_file(path)[0], 0x0F) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(path + ".tmp")) << c.name;
+    }
+}
+
+// When the refused file cannot be kept, it is not replaced either.
+TEST_F(NvFileTest, RefusedFileThatCannotBeKeptIsNotReplaced) {
+    const std::vector<uint8_t> file(127, 0x5C);
+    write_file(path, file);
+    std::filesystem::create_directories(path + ".bad/inside");
+    testing::internal::CaptureStderr();
+    core_nv_load(path.c_str());
+    EXPECT_EQ(core_nv_save(path.c_str()), 0);
+    EXPECT_EQ(core_nv_save(path.c_str()), 0);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log, "unusable " + path + " (127 bytes) cannot be kept as " + path + ".bad - not saved\n");
+    EXPECT_EQ(read_file(path), file);
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+
+    // Once there is room for it, the next save keeps it and goes ahead.
+    std::filesystem::remove_all(path + ".bad");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(core_nv_save(path.c_str()), 1);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(read_file(path + ".bad"), file);
+    EXPECT_EQ(read_file(path).size(), 128u);
+}
+
 TEST_F(NvFileTest, FactoryReset) {
     for (int k = 0; k < 64; k++) eeprom_factory[k] = uint16_t(0xF000 + k);
     core_eeprom_factory_reset();
