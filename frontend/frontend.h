@@ -285,6 +285,14 @@ public:
     bool picture_present() const { return screen.tex_w > 0; }
     void pop_all_pages();
     void refresh_picture();
+    // The current picture drawn again by the game and converted as the
+    // display settings now ask, without emulating; false when it cannot be.
+    bool redraw_picture();
+    // True while the main loop's ticks emulate frames in the current mode.
+    bool frames_running() const;
+    // While no frame is emulated, a change of brightness, gamma or
+    // orientation would wait for the next one: the picture is redrawn now.
+    void follow_picture_settings();
 };
 
 // SIGTERM and SIGINT become quit requests that the main loop takes.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <limits>
 
 #include "frontend.h"
 #include "platform.h"
@@ -116,14 +117,16 @@ void Frontend::draw_menu_screen(const Theme& theme) {
     }
 
     if (top) {
-        menu.draw(gfx, theme, x, y, w, h, ui_clock);
+        // The page's own panel; the list's values end where it begins, so
+        // that it covers none of them.
+        const double hx = top->wide ? x + 0.62 * w : 0.52 * W;
+        const double hy = top->wide ? y + 80 * s : 0.3 * H;
+        const double hw = top->wide ? 0.36 * w : 0.42 * W;
+        const double hh = top->wide ? 0.5 * H : 0.55 * H;
+        menu.draw(gfx, theme, x, y, w, h, ui_clock,
+                  top->draw_hook ? hx : std::numeric_limits<double>::infinity());
         top = menu.top();
-        if (top && top->draw_hook) {
-            if (top->wide)
-                top->draw_hook(gfx, theme, x + 0.62 * w, y + 80 * s, 0.36 * w, 0.5 * H);
-            else
-                top->draw_hook(gfx, theme, 0.52 * W, 0.3 * H, 0.42 * W, 0.55 * H);
-        }
+        if (top && top->draw_hook) top->draw_hook(gfx, theme, hx, hy, hw, hh);
     }
 
     draw_hint_bar({{hint_glyph("select"), "Select"}, {hint_glyph("back"), "Back"},
@@ -220,7 +223,8 @@ void Frontend::draw_play_screen(const Theme& theme) {
         const double x = 0.06 * W, y = 0.07 * H, h = 0.8 * H;
         const double w = (top && top->wide) ? 0.4 * W : std::min(560 * s, 0.4 * W);
         if (top) {
-            menu.draw(gfx, theme, x, y, w, h, ui_clock);
+            menu.draw(gfx, theme, x, y, w, h, ui_clock,
+                      top->draw_hook ? 0.52 * W : std::numeric_limits<double>::infinity());
             top = menu.top();
             if (top && top->draw_hook) {
                 gfx.fill_rect(with_alpha(theme.background, 0.85), 0.5 * W, 0, 0.5 * W, H);

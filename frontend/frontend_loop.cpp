@@ -102,6 +102,7 @@ void Frontend::loop_pass() {
     const double now = static_cast<double>(now_counter());
     const int ticks = pacer.plan(now);
     for (int i = 0; i < ticks && running; ++i) run_tick();
+    follow_picture_settings();
 
     // 9. Statistics.
     const uint64_t c = now_counter();

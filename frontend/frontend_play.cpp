@@ -124,11 +124,25 @@ void Frontend::save_to_slot(const std::string& slot) {
     }
 }
 
+bool Frontend::redraw_picture() {
+    if (!adapter || !adapter->redraw()) return false;
+    screen.upload_frame(adapter->video(), info.rotation);
+    return true;
+}
+
 void Frontend::refresh_picture() {
-    if (adapter && adapter->redraw())
-        screen.upload_frame(adapter->video(), info.rotation);
-    else
-        step_frame(false, false);
+    if (!redraw_picture()) step_frame(false, false);
+}
+
+bool Frontend::frames_running() const {
+    return mode == Mode::Playing || (mode == Mode::MainMenu && loaded && feature_attract_preview);
+}
+
+void Frontend::follow_picture_settings() {
+    if (frames_running() || !picture_present() || !screen.picture_outdated(info.rotation)) return;
+    // A new upload is a new picture to every drawing cache. Emulating a
+    // frame instead would move a paused game on, so there is no fallback.
+    redraw_picture();
 }
 
 void Frontend::load_slot(const std::string& slot) {

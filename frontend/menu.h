@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,7 +109,10 @@ public:
     bool handle(const UiEvent& event, bool& resume);
     void mouse(double x, double y, bool click, double wheel);
     void tick(double seconds);
-    void draw(Gfx& gfx, const Theme& theme, double x, double y, double w, double h, double t);
+    // value_edge: where the rows' values must end when the page draws a
+    // panel of its own beside the list (the values stay clear of it).
+    void draw(Gfx& gfx, const Theme& theme, double x, double y, double w, double h, double t,
+              double value_edge = std::numeric_limits<double>::infinity());
 
     MenuPage* top() { return pages.empty() ? nullptr : pages.back().get(); }
     bool empty() const { return pages.empty(); }

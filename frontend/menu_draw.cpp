@@ -34,7 +34,8 @@ double row_positions(const MenuPage& page, double s, std::vector<double>& pos) {
 
 }  // namespace
 
-void Menu::draw(Gfx& gfx, const Theme& theme, double x, double y, double w, double h, double t) {
+void Menu::draw(Gfx& gfx, const Theme& theme, double x, double y, double w, double h, double t,
+                double value_edge) {
     hits.clear();
     MenuPage* page = top();
     if (!page) return;
@@ -44,6 +45,9 @@ void Menu::draw(Gfx& gfx, const Theme& theme, double x, double y, double w, doub
     const double A = 0.25 + 0.75 * e;
     const double R = 40 * s;
     const double xp = x + direction * (1.0 - e) * 40 * s;
+    // The values are laid out in a column that ends at value_edge when that
+    // lies inside the list, and in the whole width otherwise.
+    const double vw = value_edge < xp + w ? std::max(0.0, value_edge - xp) : w;
 
     gfx.draw_text(kFontDisplay, page->title, with_alpha(theme.accent, A), kAlignLeft, 22 * s, xp, y,
                   2 * s);
@@ -119,7 +123,7 @@ void Menu::draw(Gfx& gfx, const Theme& theme, double x, double y, double w, doub
         gfx.draw_text_fit(kFontInterface, it.label, label_col, kAlignLeft, 26 * s, xp + 8 * s,
                           r + (R - 26 * s) / 2 - 2 * s, f * w);
 
-        double q = xp + w - 6 * s;
+        double q = xp + vw - 6 * s;
         switch (it.kind) {
             case MenuItem::Button:
             case MenuItem::Info: {
@@ -134,7 +138,7 @@ void Menu::draw(Gfx& gfx, const Theme& theme, double x, double y, double w, doub
                                          ? with_alpha(theme.text_dim, A)
                                          : value_col;
                     gfx.draw_text_fit(kFontInterface, v, vc, kAlignRight, 22 * s, q,
-                                      r + (R - 22 * s) / 2 - 1, w - f * w - 30 * s);
+                                      r + (R - 22 * s) / 2 - 1, vw - f * vw - 30 * s);
                 }
                 break;
             }
@@ -155,7 +159,7 @@ void Menu::draw(Gfx& gfx, const Theme& theme, double x, double y, double w, doub
                 std::string shown = cur;
                 for (const vl::Choice& ch : it.choices)
                     if (ch.value == cur) shown = ch.label;
-                const double m = w - f * w - 30 * s;
+                const double m = vw - f * vw - 30 * s;
                 const double ty = r + (R - 24 * s) / 2 - 1;
                 gfx.draw_text_fit(kFontInterface, shown, value_col, kAlignRight, 24 * s, q - 18 * s,
                                   ty, m - 36 * s);
@@ -170,8 +174,8 @@ void Menu::draw(Gfx& gfx, const Theme& theme, double x, double y, double w, doub
             }
             case MenuItem::Slider: {
                 const double v = it.slider_get ? it.slider_get() : it.min;
-                const double tw = 0.3 * w;
-                const double k = q - 0.3 * w - 70 * s;
+                const double tw = 0.3 * vw;
+                const double k = q - 0.3 * vw - 70 * s;
                 double u = (v - it.min) / (it.max - it.min);
                 if (std::isnan(u)) u = 0.0;
                 u = std::min(std::max(u, 0.0), 1.0);

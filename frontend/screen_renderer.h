@@ -178,6 +178,10 @@ public:
     SDL_Texture* wallpaper_texture(SDL_Renderer* r);
     void draw(const ScreenRect& dst, double opacity);
 
+    // True when the picture on show was converted for another brightness,
+    // gamma or orientation than the settings now ask for.
+    bool picture_outdated(int native_rotation) const;
+
     // The CPU half of upload_frame: turns the frame into `pixels` through the
     // table and sets the sizes; true when the texture size changed.
     bool convert_frame(const VideoFrame& frame, int native_rotation);

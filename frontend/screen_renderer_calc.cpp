@@ -49,6 +49,14 @@ int ScreenRenderer::effective_rotation(int native_rotation) const {
     return vl::effective_rotation(display.orientation, native_rotation);
 }
 
+bool ScreenRenderer::picture_outdated(int native_rotation) const {
+    if (tex_w < 1) return false;
+    // Every conversion brings the table's keys up to date.
+    const DisplayNumbers n = sane_display_numbers(display);
+    return effective_rotation(native_rotation) != rotation || n.brightness != lut_brightness ||
+           n.gamma != lut_gamma;
+}
+
 void build_lut(uint8_t lut[256], double brightness, double gamma) {
     for (int i = 0; i < 256; ++i)
         lut[i] = byte_of(std::pow(i / 255.0, 1.0 / gamma) * brightness * 255.0 + 0.5);

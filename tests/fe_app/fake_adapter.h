@@ -27,6 +27,7 @@ public:
     std::vector<std::string> load_attempts;
     std::vector<uint32_t> pixels = std::vector<uint32_t>(320 * 240, 0);
     bool textured = false;  // a picture with detail in every pixel, changing every frame
+    int rotation = 0;       // the monitor's, in degrees
     int audio_left = 0;
 
     FakeAdapter() {
@@ -44,7 +45,7 @@ public:
         g.maker = "Tester";
         g.refresh_hz = 50.0;
         g.sample_rate = 44100;
-        g.rotation = 0;
+        g.rotation = rotation;
         return g;
     }
     vl::GameCapabilities capabilities() override {

@@ -709,6 +709,73 @@ TEST_F(MenuDraw, ScrollEasesTowardTheSelectedRow) {
     EXPECT_EQ(menu.hits.front().index, 0);
 }
 
+TEST_F(MenuDraw, ValuesEndAtAPanelBesideTheList) {
+    std::string choice = "b";
+    double level = 0.5;
+    auto p = std::make_unique<vl::MenuPage>();
+    p->title = "T";
+    p->items.push_back(vl::MenuItem::button("Sel", "", {}));
+    p->items.push_back(vl::MenuItem::button("Gap", "", {}));
+    auto value = vl::MenuItem::button("A", "", {});
+    value.value_text = [] { return std::string("2026-12-13 02:58:36"); };
+    p->items.push_back(value);
+    auto sub = vl::MenuItem::button("B", "", {}, true);
+    sub.value_text = [] { return std::string("some value"); };
+    p->items.push_back(sub);
+    p->items.push_back(vl::MenuItem::toggle("C", "", [this] { return flag; }, [this](bool v) { flag = v; }));
+    p->items.push_back(vl::MenuItem::choice("D", "", {{"a", "Alpha"}, {"b", "Beta"}}, [&] { return choice; },
+                                            [&](const std::string& v) { choice = v; }));
+    p->items.push_back(vl::MenuItem::slider("E", "", [&] { return level; }, [&](double v) { level = v; }, nullptr,
+                                            0.0, 1.0, 0.1));
+    p->items.push_back(vl::MenuItem::info("F", [] { return std::string("a rather long information text"); }));
+    menu.push(std::move(p));
+    menu.transition = 1.0;
+    const int w = surface->w, h = surface->h;
+    auto frame = [&](double edge) {
+        clear(0, 0, 0);
+        menu.draw(gfx, theme, X, Y, W, 600, 0.0, edge);
+        std::vector<uint32_t> all(size_t(w) * h);
+        SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, all.data(), w * 4);
+        return all;
+    };
+    // An edge at or beyond the column's end changes nothing at all.
+    const auto plain = frame(std::numeric_limits<double>::infinity());
+    EXPECT_EQ(frame(X + W), plain);
+    EXPECT_EQ(frame(X + W + 300), plain);
+
+    // An edge inside the column: the values are laid out as in a column
+    // that ends there. Rows 2 to 7 lie below the highlight; the labels are
+    // single letters left of x = X + 40.
+    const double edge = X + 0.62 * W, q = edge - 6;
+    const double room = 0.38 * 0.62 * W - 30;  // for the text of a button or information row
+    const auto cut = frame(edge);
+    const struct {
+        int row;
+        double end;      // where the row's values end, right of them nothing
+        double leftmost;  // where they may begin at the earliest
+    } rows[] = {
+        {2, q, q - room},
+        {3, q, q - 24 - room},  // after the sub-page marker
+        {4, q, q - 46 - 10 - 40},
+        {5, q - 18, q - 18 - (0.58 * 0.62 * W - 30 - 36)},  // a choice that is not selected
+        {6, q, q - 0.3 * 0.62 * W - 70 - 8},  // the slider's track and knob
+        {7, q, q - room},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.row);
+        int right = -1, left = w;
+        for (int y = int(T) + 40 * r.row; y < int(T) + 40 * r.row + 40; ++y)
+            for (int x = int(X + 40); x < w; ++x)
+                if (cut[size_t(y) * w + x] & 0xFFFFFF) {
+                    right = std::max(right, x);
+                    left = std::min(left, x);
+                }
+        EXPECT_LE(right, r.end);
+        EXPECT_GE(right, r.end - 6);
+        EXPECT_GE(left, r.leftmost - 1);
+    }
+}
+
 TEST_F(MenuDraw, HiddenSelectionAndEmptyPages) {
     auto p = mixed_page();
     p->items[2].visible = [] { return false; };
