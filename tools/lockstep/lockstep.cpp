@@ -290,25 +290,20 @@ public:
         for (const Point& p : ref.points) balance_[p.pc >> 1]++;
         for (uint32_t pc : chk.interpreted) balance_[pc >> 1]--;
         for (const Point& p : ref.points) {
-            const uint32_t i = p.pc >> 1;
-            if (balance_[i] > 0) {
-                if (seen_[i] != 2) native_ += 1, executed_ += seen_[i] == 0;
-                seen_[i] = 2;
-            } else if (seen_[i] == 0) {
-                seen_[i] = 1;
-                executed_++;
-            }
+            uint8_t& seen = seen_[p.pc >> 1];
+            seen = std::max<uint8_t>(seen, balance_[p.pc >> 1] > 0 ? 2 : 1);
         }
         for (const Point& p : ref.points) balance_[p.pc >> 1] = 0;
         for (uint32_t pc : chk.interpreted) balance_[pc >> 1] = 0;
     }
-    uint32_t executed() const { return executed_; }
-    uint32_t native() const { return native_; }
+    // Distinct addresses with at least the given mark.
+    uint32_t count(uint8_t mark) const {
+        return uint32_t(std::count_if(seen_.begin(), seen_.end(), [mark](uint8_t s) { return s >= mark; }));
+    }
 
 private:
     std::vector<int32_t> balance_;  // per word address: reference executions less interp_step calls
     std::vector<uint8_t> seen_;     // 0 not executed, 1 executed, 2 also ran in a page
-    uint32_t executed_ = 0, native_ = 0;
 };
 
 }  // namespace
@@ -391,8 +386,8 @@ LockstepResult lockstep_run(const PageFn* pages, int frames, uint32_t seed) {
         coverage.add_frame(ref, chk);
         result.frames_equal++;
     }
-    result.executed = coverage.executed();
-    result.native = coverage.native();
+    result.executed = coverage.count(1);
+    result.native = coverage.count(2);
     for (int i = 0; i < PAGE_TABLE_SIZE; i++) page_table[i] = nullptr;
     checked_pages = nullptr;
     return result;
