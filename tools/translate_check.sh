@@ -20,7 +20,8 @@
 # Uses zb_translate, zb_lockstep_record and the libraries already built in
 # ${BUILD_DIR:-build}.
 # ZB_INJECT_FAULT=cycle|flag|order plants a fault in the generated code;
-# ZB_MANIFEST=<file> translates with that manifest (verified first).
+# ZB_MANIFEST=<file> translates with that manifest (the program verified
+# against it first; logged code never makes an address it lists as no entry one).
 # Exit: 0 equal, 1 divergence, 2 could not run.
 set -eu
 static=0
