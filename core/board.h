@@ -90,6 +90,9 @@ uint32_t dasm_read32(uint32_t address);
 // Run loops, scheduler and interrupts.
 
 uint32_t interp_step(uint32_t pc, int entry);
+// Called by interp_step with the pc of each instruction it runs, before it
+// runs; null when unused (the lockstep check counts what pages left to it).
+extern void (*interp_step_hook)(uint32_t pc);
 void interp_step_op(uint32_t pc, uint32_t opcode);
 void run_recompiled();
 void run_interpreter();

@@ -11,6 +11,7 @@
 
 uint8_t ends_block_table[65536];
 uint8_t sr_change_table[65536];
+void (*interp_step_hook)(uint32_t pc);
 
 namespace {
 
@@ -169,6 +170,8 @@ __attribute__((noinline)) void interpret_until_event() {
 uint32_t cpu_compose_sr() { return compose_sr(); }
 
 uint32_t interp_step(uint32_t pc, int entry) {
+    if (interp_step_hook) [[unlikely]]
+        interp_step_hook(pc & 0xFFFFFF);
     const uint32_t opcode = fetch_opcode(pc);
     if (entry == 1 && entrylog_map) entrylog_map[(pc >> 1) & 0x7FFFFF] = 1;
     execute(pc, opcode);

@@ -1,9 +1,11 @@
 // The lockstep check against hand-written page functions on the board test
 // program: a page that chains interpreted instructions as a page must (found
-// equal) and pages with one planted fault each (found, with the block).
+// equal), pages with one planted fault each (found, with the block), and the
+// coverage it counts.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -19,6 +21,9 @@ Fault fault = Fault::none;
 int countdown = 0;             // faulty instructions to let pass before planting one
 uint32_t fault_block = 0;      // pc at which the page holding the fault was entered
 uint32_t fault_pc = 0;         // the instruction the fault was planted on
+// Instructions at [own_from, own_to) the pages run through the handlers
+// themselves, as translated code does; the others they hand to interp_step.
+uint32_t own_from = 0, own_to = 0;
 
 uint32_t word_at(uint32_t a) { return (uint32_t(core_program_rom[a]) << 8) | core_program_rom[a + 1]; }
 uint32_t long_at(uint32_t a) { return (word_at(a) << 16) | word_at(a + 2); }
@@ -56,7 +61,14 @@ uint32_t chained_page(uint32_t pc) {
             fault_pc = pc;
         }
         const int64_t before = core_cycles;
-        const uint32_t r = interp_step(pc, 0);
+        uint32_t r;
+        if (pc >= own_from && pc < own_to) {
+            const uint32_t op = word_at(pc);
+            interp_step_op(pc, op);
+            r = (cpu68k.pc & 0xFFFFFF) | (ends_block_table[op] ? BLOCK_END_FLAG : 0);
+        } else {
+            r = interp_step(pc, 0);
+        }
         previous = core_cycles - before;
         if (moved) core_cycles += previous;
         if (fault == Fault::cycle && countdown-- == 0) {
@@ -94,7 +106,9 @@ protected:
         fault = Fault::none;
         countdown = 0;
         fault_block = fault_pc = 0xFFFFFFFF;
+        own_from = own_to = 0;
     }
+    void TearDown() override { own_from = own_to = 0; }
     Pages pages;
 };
 
@@ -204,6 +218,51 @@ TEST_F(LockstepEngine, EachPlantedFaultIsFoundInItsBlock) {
             std::snprintf(pc, sizeof pc, "0x%06x", fault_block);
             EXPECT_NE(r.report.find(pc), std::string::npos) << r.report << "fault planted at " << std::hex << fault_pc;
         }
+    }
+}
+
+// Every pc the interpreter executes in the lockstep's frames, from the reset.
+std::set<uint32_t>* executed_pcs;
+uint32_t counting_slot(uint32_t pc) {
+    executed_pcs->insert(pc);
+    return interp_step(pc, 1);
+}
+
+TEST_F(LockstepEngine, CoverageCountsWhatPagesRanThemselves) {
+    const int frames = 30;
+    std::set<uint32_t> executed;
+    executed_pcs = &executed;
+    for (PageFn& f : page_table) f = counting_slot;
+    for (int f = 0; f < frames; f++) {
+        lockstep_inputs(5, f, core_input_words[0], core_input_words[1]);
+        core_run_frame(0);
+    }
+    for (PageFn& f : page_table) f = nullptr;
+    executed_pcs = nullptr;
+    ASSERT_GT(executed.size(), 100u);
+    const uint32_t middle = *std::next(executed.begin(), executed.size() / 2);
+    auto within = [&](uint32_t from, uint32_t to) {
+        uint32_t n = 0;
+        for (uint32_t pc : executed) n += pc >= from && pc < to;
+        return n;
+    };
+    struct Case {
+        const char* name;
+        uint32_t from, to;  // instructions the pages run themselves
+    } const cases[] = {
+        {"every instruction through interp_step", 0, 0},
+        {"the lower half of the code run by the pages", 0, middle},
+        {"all ROM code run by the pages", 0, 0x100000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(e2e::load_and_reset());
+        own_from = c.from;
+        own_to = c.to;
+        const LockstepResult r = lockstep_run(pages.slots, frames, 5);
+        ASSERT_FALSE(r.diverged) << r.report;
+        EXPECT_EQ(r.executed, executed.size());
+        EXPECT_EQ(r.native, within(c.from, c.to));
     }
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # With the user's genuine set: the lockstep check of the translated game over
 # FRAMES frames, then its statistics against the translation's figures
-# (34,634 instructions native, 120 via interpreter). A difference is reported
+# (34,634 instructions native, 120 via interpreter). The translation checked
+# is the build's own (--static: no entry log), whose figures these are. A difference is reported
 # with its reason; only one the manifest explains passes.
 #   genuine_check.sh SET [FRAMES] [SEED]
 set -uo pipefail
@@ -15,7 +16,7 @@ manifest="${ZB_MANIFEST:-$root/translated/zanthera_manifest.json}"
 expected_native="${ZB_EXPECT_NATIVE:-34634}"
 expected_interp="${ZB_EXPECT_INTERP:-120}"
 
-log="$(ZB_MANIFEST="$manifest" sh "$root/tools/translate_check.sh" "$set_path" "$frames" "$seed" 2>&1)"
+log="$(ZB_MANIFEST="$manifest" sh "$root/tools/translate_check.sh" --static "$set_path" "$frames" "$seed" 2>&1)"
 rc=$?
 printf '%s\n' "$log" | tail -n 5
 if [ $rc -ne 0 ]; then

@@ -1,7 +1,8 @@
 #!/bin/sh
 # The board test set translated with its manifest: forced entry, both forms
 # of interpretation, the run into the next page and the listed non-entry are
-# honoured (zb_translate verifies them before writing); manifests the program
+# honoured (zb_translate verifies them before writing), also when an entry
+# log names the non-entry; manifests the program
 # does not match stop the translation with a message naming page, address and
 # what was found, and nothing is written.
 #   testrom_translate.sh ZB_TRANSLATE SET MANIFEST BAD_MANIFEST WORKDIR
@@ -37,6 +38,20 @@ PY
 else
     say "matching manifest: no stats.json"
 fi
+
+# An entry log naming the listed non-entry: alone it makes the address an
+# entry; with the manifest the address stays none.
+ne=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["pages"][0]["non_entries"][0])' "$manifest")
+printf '%s\n' "$ne" >"$work/ne.log"
+"$tr" --set "$set" --out "$work/logonly" --name testrom --entrylog "$work/ne.log" >/dev/null 2>&1 ||
+    say "entry log alone: translation failed"
+grep -q "case $ne:" "$work"/logonly/page_*.cpp || say "entry log alone: $ne not made an entry"
+if ! "$tr" --set "$set" --out "$work/logged" --name testrom --manifest "$manifest" --entrylog "$work/ne.log" \
+    >"$work/log" 2>&1; then
+    cat "$work/log"; say "entry log with the manifest: translation failed"
+fi
+grep -q "case $ne:" "$work"/logged/page_*.cpp && say "entry log with the manifest: $ne made an entry"
+grep -q "stay none" "$work/log" || { cat "$work/log"; say "entry log with the manifest: the withheld entry not reported"; }
 
 # expect NAME MANIFEST TEXT: exit 1, TEXT in the message, nothing written.
 expect() {

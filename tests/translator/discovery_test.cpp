@@ -162,6 +162,29 @@ TEST_F(Discovery, EntryLogsAndManifestEntriesSeedDiscovery) {
     EXPECT_FALSE(read_entry_log(log + ".missing", read));
 }
 
+// Listed non-entries stay none, whether seeded or reached from seeded code;
+// their code is still found and translated.
+TEST_F(Discovery, NonEntriesAreNeverMadeEntries) {
+    Image img;
+    // 0x800: NOP; BRA.S 0x806 / 0x804: NOP / 0x806: RTS. 0x806 is a branch target.
+    img.words(0x000800, {0x4E71, 0x6002, 0x4E71, 0x4E75});
+    TranslateOptions opt;
+    opt.extra_entries = {0x000800, 0x000804};
+    opt.non_entries = {0x000804, 0x000806};
+    const Translation t = run(img, opt);
+    EXPECT_TRUE(t.entries.count(0x000800));
+    EXPECT_FALSE(t.entries.count(0x000804));
+    EXPECT_FALSE(t.entries.count(0x000806));
+    EXPECT_TRUE(t.insns.count(0x000804)) << "the code at a non-entry is still found";
+    EXPECT_TRUE(t.insns.count(0x000806));
+    EXPECT_EQ(t.withheld, 2u);
+    opt.non_entries.clear();
+    const Translation u = run(img, opt);
+    EXPECT_TRUE(u.entries.count(0x000804));
+    EXPECT_TRUE(u.entries.count(0x000806));
+    EXPECT_EQ(u.withheld, 0u);
+}
+
 // Every opcode word, with every kind of extension word after it, is decoded
 // and generated without a fault, and the choice of interpreter and native
 // forms is consistent.

@@ -46,6 +46,7 @@ struct Snapshot {
 struct Run {
     std::vector<Access> trace;
     std::vector<Point> points;
+    std::vector<uint32_t> interpreted;  // pcs handed to interp_step (checked run only)
     Snapshot end;
 };
 
@@ -55,6 +56,8 @@ const PageFn* checked_pages;
 void record_access(uint32_t address, int width, uint32_t value, bool write) {
     recording->trace.push_back({address, width, value, write, core_cycles});
 }
+
+void record_interpreted(uint32_t pc) { recording->interpreted.push_back(pc); }
 
 inline void record_point(uint32_t pc) {
     Point p;
@@ -109,10 +112,13 @@ void take_snapshot(Snapshot& snap) {
 void run_frame(Run& run, bool pages) {
     run.trace.clear();
     run.points.clear();
+    run.interpreted.clear();
     for (int i = 0; i < PAGE_TABLE_SIZE; i++) page_table[i] = pages ? checked_slots[i] : reference_slot;
     recording = &run;
     bus_trace_hook = record_access;
+    if (pages) interp_step_hook = record_interpreted;
     core_run_frame(0);
+    interp_step_hook = nullptr;
     bus_trace_hook = nullptr;
     recording = nullptr;
     take_snapshot(run.end);
@@ -273,6 +279,33 @@ std::string compare_frames(int frame, const Run& ref, const Run& chk) {
     return head + fmt(" at the frame end (last block entered at pc %s)\n  ", block_text(last).c_str()) + diff;
 }
 
+// Which instruction addresses ran, and which of them ran in a page. The two
+// runs of an equal frame execute the same instructions, one reference point
+// each; an execution the checked run did not make through interp_step was
+// made by a page's own code.
+class Coverage {
+public:
+    Coverage() : balance_(0x800000), seen_(0x800000) {}
+    void add_frame(const Run& ref, const Run& chk) {
+        for (const Point& p : ref.points) balance_[p.pc >> 1]++;
+        for (uint32_t pc : chk.interpreted) balance_[pc >> 1]--;
+        for (const Point& p : ref.points) {
+            uint8_t& seen = seen_[p.pc >> 1];
+            seen = std::max<uint8_t>(seen, balance_[p.pc >> 1] > 0 ? 2 : 1);
+        }
+        for (const Point& p : ref.points) balance_[p.pc >> 1] = 0;
+        for (uint32_t pc : chk.interpreted) balance_[pc >> 1] = 0;
+    }
+    // Distinct addresses with at least the given mark.
+    uint32_t count(uint8_t mark) const {
+        return uint32_t(std::count_if(seen_.begin(), seen_.end(), [mark](uint8_t s) { return s >= mark; }));
+    }
+
+private:
+    std::vector<int32_t> balance_;  // per word address: reference executions less interp_step calls
+    std::vector<uint8_t> seen_;     // 0 not executed, 1 executed, 2 also ran in a page
+};
+
 }  // namespace
 
 namespace {
@@ -327,6 +360,7 @@ LockstepResult lockstep_run(const PageFn* pages, int frames, uint32_t seed) {
     setenv("NO_RENDER", "1", 1);
     checked_pages = pages;
     Run ref, chk;
+    Coverage coverage;
     for (int frame = 0; frame < frames; frame++) {
         uint8_t* start = nullptr;
         const uint64_t size = core_save_state(&start);
@@ -349,9 +383,39 @@ LockstepResult lockstep_run(const PageFn* pages, int frames, uint32_t seed) {
             result.report = diff;
             break;
         }
+        coverage.add_frame(ref, chk);
         result.frames_equal++;
     }
+    result.executed = coverage.count(1);
+    result.native = coverage.count(2);
     for (int i = 0; i < PAGE_TABLE_SIZE; i++) page_table[i] = nullptr;
     checked_pages = nullptr;
     return result;
+}
+
+void lockstep_reset() {
+    core_eeprom_factory_reset();
+    std::memset(cpu68k.d, 0, sizeof cpu68k.d);
+    std::memset(cpu68k.a, 0, sizeof cpu68k.a);
+    core_reset();
+    int32_t drain[4096];
+    while (core_audio_read(drain, 4096) > 0) {
+    }
+}
+
+bool lockstep_parse_args(const char* frames, const char* seed, int& frame_count, uint32_t& seed_value) {
+    char* end = nullptr;
+    const long n = std::strtol(frames, &end, 10);
+    if (*end || n < 1 || n > 10000000) {
+        std::fprintf(stderr, "lockstep: bad frame count '%s'\n", frames);
+        return false;
+    }
+    const unsigned long v = std::strtoul(seed, &end, 10);
+    if (*end || !*seed || seed[0] == '-' || v > 0xFFFFFFFFul) {
+        std::fprintf(stderr, "lockstep: bad seed '%s'\n", seed);
+        return false;
+    }
+    frame_count = int(n);
+    seed_value = uint32_t(v);
+    return true;
 }

@@ -2,12 +2,9 @@
 // has just translated (the table named "check").
 //   lockstep SET FRAMES SEED
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include "board.h"
 #include "core.h"
-#include "cpu68k.h"
 #include "lockstep.h"
 #include "translated.h"
 
@@ -27,17 +24,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s SET FRAMES SEED\n", argv[0]);
         return 2;
     }
-    char* end = nullptr;
-    const long frames = std::strtol(argv[2], &end, 10);
-    if (*end || frames < 1 || frames > 10000000) {
-        std::fprintf(stderr, "lockstep: bad frame count '%s'\n", argv[2]);
-        return 2;
-    }
-    const unsigned long seed = std::strtoul(argv[3], &end, 10);
-    if (*end || argv[3][0] == '-') {
-        std::fprintf(stderr, "lockstep: bad seed '%s'\n", argv[3]);
-        return 2;
-    }
+    int frames = 0;
+    uint32_t seed = 0;
+    if (!lockstep_parse_args(argv[2], argv[3], frames, seed)) return 2;
     if (core_load_romset(argv[1]) != 1) {
         std::fprintf(stderr, "lockstep: %s: %s\n", argv[1], core_last_error());
         return 2;
@@ -47,21 +36,16 @@ int main(int argc, char** argv) {
                      zb_table_check.program_crc, core_program_crc);
         return 2;
     }
-    // The same reset for both runs: factory EEPROM, cleared registers.
-    core_eeprom_factory_reset();
-    std::memset(cpu68k.d, 0, sizeof cpu68k.d);
-    std::memset(cpu68k.a, 0, sizeof cpu68k.a);
-    core_reset();
-    int32_t drain[4096];
-    while (core_audio_read(drain, 4096) > 0) {
-    }
+    lockstep_reset();  // the reset the entry-log recording started from
 
-    const LockstepResult r = lockstep_run(zb_table_check.pages, int(frames), uint32_t(seed));
+    const LockstepResult r = lockstep_run(zb_table_check.pages, frames, seed);
     if (r.diverged) {
         std::fputs(r.report.c_str(), stdout);
         return 1;
     }
     std::printf("lockstep: %d frames equal, %u instructions native, %u via interpreter\n", r.frames_equal,
                 zb_table_check.native_instructions, zb_table_check.interpreted_instructions);
+    std::printf("coverage: %u of %u executed instructions (%.1f%%) ran in pages\n", r.native, r.executed,
+                r.executed ? 100.0 * r.native / r.executed : 0.0);
     return 0;
 }

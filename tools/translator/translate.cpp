@@ -126,9 +126,16 @@ int main(int argc, char** argv) {
         }
     }
 
+    // The manifest verifies the program as found from itself, without the
+    // logs: what a run happened to log is no fact of the ROM. Logged code is
+    // added after, and never turns an address the manifest lists as no entry
+    // into one: the run loop then enters there through the interpreter, as
+    // the manifest's translation does.
     Translation t;
     std::string error;
-    if (!translate_program(g_rom.data(), name, opt, t, error)) {
+    TranslateOptions verified = opt;
+    if (have_manifest) verified.entry_logs.clear();
+    if (!translate_program(g_rom.data(), name, verified, t, error)) {
         std::fprintf(stderr, "zb_translate: %s\n", error.c_str());
         return 1;
     }
@@ -145,6 +152,18 @@ int main(int argc, char** argv) {
         if (!msgs.empty()) {
             for (auto& m : msgs) std::fprintf(stderr, "zb_translate: %s\n", m.c_str());
             return 1;
+        }
+        if (!opt.entry_logs.empty()) {
+            for (const ManifestPage& p : manifest.pages) opt.non_entries.insert(p.non_entries.begin(), p.non_entries.end());
+            t = Translation{};
+            if (!translate_program(g_rom.data(), name, opt, t, error)) {
+                std::fprintf(stderr, "zb_translate: %s\n", error.c_str());
+                return 1;
+            }
+            t.program_crc = crc32_of(g_rom.data(), g_rom.size());
+            if (t.withheld)
+                std::printf("zb_translate: %u addresses the manifest lists as no entry stay none (found through the logs)\n",
+                            t.withheld);
         }
     }
 

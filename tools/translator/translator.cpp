@@ -252,8 +252,13 @@ bool translate_program(const uint8_t* rom, const std::string&, const TranslateOp
             if (g < TR_ROM_END) work.push_back(g);
         }
     }
-    for (uint32_t c : candidates)
-        if (t.insns.count(c)) t.entries.insert(c);
+    for (uint32_t c : candidates) {
+        if (!t.insns.count(c)) continue;
+        if (opt.non_entries.count(c))
+            t.withheld++;
+        else
+            t.entries.insert(c);
+    }
     for (auto& [a, in] : t.insns) {
         PageStats& ps = t.pages[page_of(a)];
         if (in.kind == InsnKind::Interp) {

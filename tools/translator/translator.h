@@ -40,6 +40,7 @@ struct TranslateOptions {
     std::vector<std::string> entry_logs;
     std::vector<uint32_t> extra_entries;
     std::map<uint32_t, bool> forced_interp;  // address -> tail form
+    std::set<uint32_t> non_entries;          // never made entries, whatever finds them
     std::string fault;                       // "", "cycle", "flag" or "order"
 };
 
@@ -54,6 +55,7 @@ struct Translation {
     std::map<uint32_t, PageStats> pages;   // page address -> statistics (pages with code)
     uint32_t page_count = 0;
     uint32_t native = 0;
+    uint32_t withheld = 0;  // addresses that would have been entries but are in non_entries
     uint32_t program_crc = 0;
     uint32_t reset = 0;  // initial pc from the reset vector
 };
