@@ -193,7 +193,7 @@ static void sync_parent(const std::string& path) {
     } catch (...) {
         return;
     }
-    if (dir.empty()) dir = ".";
+    if (dir.empty()) dir.push_back('.');
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);  // best effort: the rename is what must not fail

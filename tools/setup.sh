@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config python3
+  build-essential cmake ninja-build pkg-config python3
   libsdl2-dev nlohmann-json3-dev libstb-dev zlib1g-dev libzip-dev
   libgtest-dev libbenchmark-dev
   binutils-m68k-linux-gnu gcc-m68k-linux-gnu

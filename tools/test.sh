@@ -11,8 +11,13 @@ ctest --test-dir "$build" --output-on-failure -j"$jobs"
 # The sanitizer build covers the tests that exercise untrusted input and the
 # whole opcode space; it is labelled so the plain run above stays quick.
 if [ "${SKIP_SANITIZE:-0}" != "1" ]; then
+  # Built with Ninja, so both generators stay in use; a folder left by an
+  # earlier Makefiles build cannot switch generator and is made afresh.
   sbuild="$build-sanitize"
-  cmake -S "$root" -B "$sbuild" -DCMAKE_BUILD_TYPE=Debug -DZB_SANITIZE=ON -DZB_BUILD_FRONTEND=OFF >/dev/null
+  if [ -f "$sbuild/CMakeCache.txt" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$sbuild/CMakeCache.txt"; then
+    rm -rf "$sbuild"
+  fi
+  cmake -G Ninja -S "$root" -B "$sbuild" -DCMAKE_BUILD_TYPE=Debug -DZB_SANITIZE=ON -DZB_BUILD_FRONTEND=OFF >/dev/null
   cmake --build "$sbuild" -j"$jobs"
   ctest --test-dir "$sbuild" --output-on-failure -j"$jobs" -L sanitize
 fi

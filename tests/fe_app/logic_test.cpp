@@ -148,7 +148,7 @@ TEST(Pacing, BadRefreshFallsBack) {
 
 TEST(Toasts, AtMostFourOldestFirstOut) {
     std::vector<Toast> t;
-    for (int i = 0; i < 4; ++i) push_toast(t, "t" + std::to_string(i), i * 0.1, 0);
+    for (int i = 0; i < 4; ++i) push_toast(t, std::string{'t', char('0' + i)}, i * 0.1, 0);
     push_toast(t, "t4", 0.5, 1);
     ASSERT_EQ(t.size(), 4u);
     EXPECT_EQ(t[0].text, "t1");

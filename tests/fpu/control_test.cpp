@@ -291,7 +291,7 @@ class RefusedSaveRestore : public FpuTest, public ::testing::WithParamInterface<
 
 TEST_P(RefusedSaveRestore, EndTheProcessWithOneMessage) {
     const Op1FatalCase& c = GetParam();
-    EXPECT_EXIT(op1(c.opcode), ::testing::ExitedWithCode(1), "^" + literal(c.message) + "\n$");
+    EXPECT_EXIT(op1(c.opcode), ::testing::ExitedWithCode(1), std::string("^").append(literal(c.message)).append("\n$"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -343,7 +343,7 @@ class RefusedForms : public FpuTest, public ::testing::WithParamInterface<FatalC
 
 TEST_P(RefusedForms, EndTheProcessWithOneMessage) {
     const FatalCase& c = GetParam();
-    EXPECT_EXIT(op0(c.opcode, c.ext), ::testing::ExitedWithCode(1), "^" + literal(c.message) + "\n$");
+    EXPECT_EXIT(op0(c.opcode, c.ext), ::testing::ExitedWithCode(1), std::string("^").append(literal(c.message)).append("\n$"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

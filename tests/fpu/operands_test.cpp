@@ -200,7 +200,7 @@ class RefusedModes : public FpuTest, public ::testing::WithParamInterface<Refuse
 TEST_P(RefusedModes, EndTheProcessWithOneMessage) {
     const RefusedCase& c = GetParam();
     cpu68k.a[1] = 0x1234;
-    EXPECT_EXIT(op0(c.opcode, c.ext), ::testing::ExitedWithCode(1), "^" + literal(c.message) + "\n$");
+    EXPECT_EXIT(op0(c.opcode, c.ext), ::testing::ExitedWithCode(1), std::string("^").append(literal(c.message)).append("\n$"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -83,11 +83,11 @@ TEST_F(PmmuTest, RefusedDescriptors) {
     EXPECT_EXIT(pmmu68k_translate(0), ::testing::ExitedWithCode(1), "^680x0 PMMU: Unhandled root mode\n$");
     cpu68k.crp[1] = 2;
     EXPECT_EXIT(pmmu68k_translate(0x12345678), ::testing::ExitedWithCode(1),
-                "^" + literal("680x0 PMMU: Unhandled Table A mode 0 (addr_in 12345678)") + "\n$");
+                std::string("^").append(literal("680x0 PMMU: Unhandled Table A mode 0 (addr_in 12345678)")).append("\n$"));
     put32(0x1048, 0x00004002);
     cpu68k.pc = 0x4444;
     EXPECT_EXIT(pmmu68k_translate(0x12345678), ::testing::ExitedWithCode(1),
-                "^" + literal("680x0 PMMU: Unhandled Table B mode 0 (addr_in 12345678 PC 4444)") + "\n$");
+                std::string("^").append(literal("680x0 PMMU: Unhandled Table B mode 0 (addr_in 12345678 PC 4444)")).append("\n$"));
 }
 
 // ---------------------------------------------------------------- PMOVE
@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PmmuTest, PmoveFromAnAddressRegisterIsFatal) {
     EXPECT_EXIT(pmmu(0xF009, {0x4000}), ::testing::ExitedWithCode(1),
-                "^" + literal("M68kFPU: READ_EA_32: unhandled mode 1, reg 1 at 00001004") + "\n$");
+                std::string("^").append(literal("M68kFPU: READ_EA_32: unhandled mode 1, reg 1 at 00001004")).append("\n$"));
 }
 
 }  // namespace
