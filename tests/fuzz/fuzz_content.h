@@ -7,14 +7,16 @@
 //
 // An input, numbers little-endian:
 //   variants   3 bits per header member, in the order of the member list
-//              (first byte, bit 0 up): 0-5 the value the program writes,
-//              6 absent, 7 another value (of the same kind or, as the pool's
-//              last byte says, of another kind)
-//   container  bits 0-2 the header: 0-5 a JSON object, 6 JSON that is not an
-//              object, 7 text that is not JSON; bits 3-5 the file's end: 0-5
-//              as written, 6 the pool's bytes after the last blob, 7 cut short;
-//              bit 6 the state is given whole, else as edits of the running
-//              machine's; bit 7 a partial pixel (slot) or record (recording)
+//              (first byte, bit 0 up): 1 absent, 2 another value (of the
+//              same kind or, as the pool's last byte says, of another kind),
+//              else the value the program writes
+//   container  bits 0-2 the header: 1 JSON that is not an object, 2 text that
+//              is not JSON, else a JSON object; bits 3-5 the file's end: 1 the
+//              pool's bytes after the last blob, 2 cut short, else as written;
+//              bits 6-7: 1 a partial pixel (slot) or record (recording), 2 the
+//              state is given whole, else as edits of the running machine's.
+//              The values the fuzzer likes best (all bits clear or set) make
+//              a well-formed file.
 //   size_a,    slot: thumbnail width and height (1-24); recording: the number
 //   size_b     of frame records (0-7) and nothing
 //   pool       8 bytes for the other values: a double, its low 32 bits as an
@@ -27,9 +29,9 @@
 //              buffer, 4 the CPU, 5 the whole state: the bytes are written at
 //              the offset (modulo the region's length; with bit 3 set they
 //              end that far before the region's end). 6 and 7 change the
-//              state's length when bit 4 is set (6 cut at the offset, 7 append
-//              the bytes), else they write the board (6) or the whole state
-//              (7) like 1 and 5.
+//              state's length when bits 4-5 are 1 (6 cut at the offset, 7
+//              append the bytes), else they write the board (6) or the whole
+//              state (7) like 1 and 5.
 #pragma once
 #include <algorithm>
 #include <array>
@@ -73,18 +75,21 @@ constexpr std::array<MemberSpec, 9> kRecordingMembers = {{{"game", Member::Strin
 
 constexpr size_t variant_bytes(size_t members) { return (members * 3 + 7) / 8; }
 
-// The container byte's fields.
-constexpr uint8_t kHeaderNotObject = 6;
-constexpr uint8_t kHeaderNotJson = 7;
-constexpr uint8_t kEndTrailing = 6;
-constexpr uint8_t kEndCut = 7;
-constexpr uint8_t kWholeState = 0x40;
-constexpr uint8_t kPartial = 0x80;
+// The fields of a variant and of the container byte.
+constexpr uint8_t kAbsent = 1;
+constexpr uint8_t kOtherValue = 2;
+constexpr uint8_t kHeaderNotObject = 1;
+constexpr uint8_t kHeaderNotJson = 2;
+constexpr uint8_t kEndTrailing = 1;
+constexpr uint8_t kEndCut = 2;
+constexpr uint8_t kPartial = 1;
+constexpr uint8_t kWholeState = 2;
 
 // Edit kinds.
 enum Region : uint8_t { kAdapterFields, kBoard, kSound, kSpriteBuffer, kCpu, kWhole, kCut, kAppend };
 constexpr uint8_t kFromEnd = 8;
-constexpr uint8_t kResize = 16;
+constexpr uint8_t kResizeMask = 0x30;
+constexpr uint8_t kResize = 0x10;
 
 // The adapter state container's regions, measured with the core's own
 // transfer functions: a 16-byte adapter header (version, program checksum,
@@ -152,8 +157,8 @@ public:
 
     uint8_t header_form() const { return container & 7; }
     uint8_t file_end() const { return (container >> 3) & 7; }
-    bool partial() const { return (container & kPartial) != 0; }
-    bool whole_state() const { return (container & kWholeState) != 0; }
+    bool partial() const { return (container >> 6) == kPartial; }
+    bool whole_state() const { return (container >> 6) == kWholeState; }
     int thumb_w() const { return 1 + size_a % 24; }
     int thumb_h() const { return 1 + size_b % 24; }
     size_t frame_count() const { return size_a % 8; }
@@ -162,8 +167,8 @@ public:
     // program writes.
     void vary(nlohmann::json& header, size_t index, const MemberSpec& m) const {
         const uint8_t v = (variants >> (3 * index)) & 7;
-        if (v < 6) return;
-        if (v == 6) {
+        if (v != kAbsent && v != kOtherValue) return;
+        if (v == kAbsent) {
             header.erase(m.key);
             return;
         }
@@ -238,11 +243,12 @@ public:
             const uint8_t* bytes = p + pos;
             pos += len;
             uint8_t region = kind & 7;
-            if (region == kCut && (kind & kResize)) {
+            const bool resize = (kind & kResizeMask) == kResize;
+            if (region == kCut && resize) {
                 s.resize(std::min(s.size(), off));
                 continue;
             }
-            if (region == kAppend && (kind & kResize)) {
+            if (region == kAppend && resize) {
                 s.insert(s.end(), bytes, bytes + len);
                 continue;
             }

@@ -64,4 +64,14 @@ inline void tally(const std::string& outcome) {
     ++(*counts)[outcome.empty() ? std::string("loaded") : outcome];
 }
 
+// With ZB_FUZZ_KEEP=<folder>, keeps every file a content harness builds as
+// <folder>/<n>.bin, so that its corpus can be replayed through the harness
+// that reads the raw file.
+inline void keep(const std::vector<uint8_t>& file) {
+    static const char* dir = std::getenv("ZB_FUZZ_KEEP");
+    static uint64_t count = 0;
+    if (dir == nullptr || *dir == 0) return;
+    write_bytes(std::string(dir) + "/" + std::to_string(count++) + ".bin", file.data(), file.size());
+}
+
 }  // namespace zbfuzz

@@ -27,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> file = vl::build_recording_file(in.header_value(header), state, records);
     if (file.empty()) std::abort();
     in.finish(file);
+    zbfuzz::keep(file);
     const std::string path = dir + "/input.vlm";
     zbfuzz::write_bytes(path, file.data(), file.size());
 

@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
             if (c.records)
                 for (size_t i = 0; i < c.size_a * stride; i++) seed.records.push_back(uint8_t(1u << (i % 8)));
             zbfuzz::ContentSeed whole = seed;
-            whole.container = zbfuzz::kWholeState;
+            whole.container = uint8_t(zbfuzz::kWholeState << 6);
             whole.state = running;
             put(c.harness, "whole.bin", whole.bytes());
             for (const Edits& e : edits) {

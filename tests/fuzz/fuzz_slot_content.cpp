@@ -32,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> file = vl::build_state_file(in.header_value(header), thumb, state);
     if (file.empty()) std::abort();
     in.finish(file);
+    zbfuzz::keep(file);
     zbfuzz::write_bytes(saves.slot_path("1"), file.data(), file.size());
 
     const vl::SlotInfo info = saves.slot_info("1");
