@@ -124,6 +124,28 @@ bool parse_state_file(const std::vector<uint8_t>& bytes, nlohmann::json& header,
     return true;
 }
 
+std::vector<uint8_t> build_state_file(const nlohmann::json& header, const std::vector<uint8_t>& thumbnail,
+                                      const std::vector<uint8_t>& state) {
+    const std::string text = dump_json(header);
+    const std::vector<uint8_t> thumb_blob = compress_blob(thumbnail, 6);
+    const std::vector<uint8_t> state_blob = compress_blob(state, 6);
+    constexpr size_t kMax = std::numeric_limits<uint32_t>::max();
+    if (state_blob.empty() || thumb_blob.empty() || text.empty() || text.size() > kMax ||
+        thumb_blob.size() > kMax || state_blob.size() > kMax) {
+        return {};
+    }
+    std::vector<uint8_t> file;
+    file.reserve(16 + text.size() + thumb_blob.size() + state_blob.size());
+    file.insert(file.end(), kSlotMagic, kSlotMagic + 4);
+    put_u32le(file, static_cast<uint32_t>(text.size()));
+    file.insert(file.end(), text.begin(), text.end());
+    put_u32le(file, static_cast<uint32_t>(thumb_blob.size()));
+    file.insert(file.end(), thumb_blob.begin(), thumb_blob.end());
+    put_u32le(file, static_cast<uint32_t>(state_blob.size()));
+    file.insert(file.end(), state_blob.begin(), state_blob.end());
+    return file;
+}
+
 void SaveStates::init(const std::string& data_dir, const GameInfo& info) {
     game_id = info.id;
     saves_dir = path_join(data_dir, "saves");
@@ -181,26 +203,11 @@ bool SaveStates::save(GameAdapter& adapter, const std::string& slot, const std::
     header["format"] = kSlotFormat;
     header["compat"] = adapter.state_key();
     header["frontend"] = kFrontendVersion;
-    const std::string text = dump_json(header);
-
-    const std::vector<uint8_t> thumb_blob = compress_blob(thumb, 6);
-    const std::vector<uint8_t> state_blob = compress_blob(state, 6);
-    if (state_blob.empty() || thumb_blob.empty() || text.empty() ||
-        text.size() > std::numeric_limits<uint32_t>::max() ||
-        state_blob.size() > std::numeric_limits<uint32_t>::max()) {
+    const std::vector<uint8_t> file = build_state_file(header, thumb, state);
+    if (file.empty()) {
         error = "Compression failed.";
         return false;
     }
-
-    std::vector<uint8_t> file;
-    file.reserve(16 + text.size() + thumb_blob.size() + state_blob.size());
-    file.insert(file.end(), kSlotMagic, kSlotMagic + 4);
-    put_u32le(file, static_cast<uint32_t>(text.size()));
-    file.insert(file.end(), text.begin(), text.end());
-    put_u32le(file, static_cast<uint32_t>(thumb_blob.size()));
-    file.insert(file.end(), thumb_blob.begin(), thumb_blob.end());
-    put_u32le(file, static_cast<uint32_t>(state_blob.size()));
-    file.insert(file.end(), state_blob.begin(), state_blob.end());
 
     const std::string path = slot_path(slot);
     if (!write_file_atomic(path, file.data(), file.size())) {

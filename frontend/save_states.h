@@ -96,6 +96,12 @@ size_t rewind_entry_cost(const std::vector<uint8_t>& blob);
 bool parse_state_file(const std::vector<uint8_t>& bytes, nlohmann::json& header,
                       std::vector<uint8_t>* thumbnail, std::vector<uint8_t>* state);
 
+// The whole slot file around a header and the uncompressed thumbnail and
+// state (both compressed at level 6); empty when compression or the header
+// fails.
+std::vector<uint8_t> build_state_file(const nlohmann::json& header, const std::vector<uint8_t>& thumbnail,
+                                      const std::vector<uint8_t>& state);
+
 // "%02d:%02d" below an hour, else "%d:%02d:%02d", from the whole seconds.
 std::string format_playtime(double seconds);
 

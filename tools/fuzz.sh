@@ -4,6 +4,9 @@
 # (tools/setup.sh installs them). Crashes are left in build-fuzz/findings/.
 # Environment: FUZZ_JOBS (build jobs, default 3), FUZZERS (names to run,
 # default all), FUZZ_DIR (build folder), FUZZ_NO_BUILD=1 (run what is built).
+# The harnesses keep the output of the code under test quiet; crashes and
+# libFuzzer's figures go to build-fuzz/findings/<name>.log. ZB_FUZZ_TALLY=<file>
+# makes the slot and recording harnesses count how far their inputs got.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
@@ -18,7 +21,8 @@ if [ "${FUZZ_NO_BUILD:-0}" != "1" ]; then
     -DZB_FUZZ=ON -DZB_BUILD_FRONTEND=OFF >/dev/null
   cmake --build "$build" --target fuzz_all -j"${FUZZ_JOBS:-3}"
 fi
-fuzzers="${FUZZERS:-romset_zip romset_dir state slot recording settings profile theme bindings blob entrylog nv}"
+# Every harness the build defines (it writes their names).
+fuzzers="${FUZZERS:-$(cat "$build/tests/fuzz/fuzzers.txt")}"
 seeds="$build/tests/fuzz/seeds"
 failed=0
 for name in $fuzzers; do
@@ -29,7 +33,7 @@ for name in $fuzzers; do
   # ROM sets are large: allow inputs of a few MiB for them and states.
   max_len=65536
   case "$name" in
-    romset_zip|state|slot|recording) max_len=1048576 ;;
+    romset_zip|state|slot*|recording*) max_len=1048576 ;;
   esac
   if ! "$build/tests/fuzz/fuzz_$name" "$corpus" "$seeds/$name" -max_total_time="$seconds" \
        -max_len="$max_len" -rss_limit_mb=4096 -timeout=25 -artifact_prefix="$findings/" \

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,36 @@ inline void write_bytes(const std::string& path, const uint8_t* data, size_t siz
     if (f == nullptr) std::abort();
     if (size) std::fwrite(data, 1, size, f);
     std::fclose(f);
+}
+
+// With ZB_FUZZ_TALLY=<file>, counts how each input ended (the loader's
+// message, "loaded" for none) and writes "count<TAB>outcome" lines to that
+// file at exit; replaying a corpus (-runs=0) shows how far its inputs got.
+inline void tally(const std::string& outcome) {
+    static const char* file = std::getenv("ZB_FUZZ_TALLY");
+    if (file == nullptr || *file == 0) return;
+    static std::map<std::string, uint64_t>* counts = [] {
+        auto* m = new std::map<std::string, uint64_t>;
+        std::atexit([] {
+            FILE* f = std::fopen(file, "w");
+            if (f == nullptr) return;
+            for (const auto& [what, count] : *counts)
+                std::fprintf(f, "%llu\t%s\n", static_cast<unsigned long long>(count), what.c_str());
+            std::fclose(f);
+        });
+        return m;
+    }();
+    ++(*counts)[outcome.empty() ? std::string("loaded") : outcome];
+}
+
+// With ZB_FUZZ_KEEP=<folder>, keeps every file a content harness builds as
+// <folder>/<n>.bin, so that its corpus can be replayed through the harness
+// that reads the raw file.
+inline void keep(const std::vector<uint8_t>& file) {
+    static const char* dir = std::getenv("ZB_FUZZ_KEEP");
+    static uint64_t count = 0;
+    if (dir == nullptr || *dir == 0) return;
+    write_bytes(std::string(dir) + "/" + std::to_string(count++) + ".bin", file.data(), file.size());
 }
 
 }  // namespace zbfuzz

@@ -19,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zbfuzz::write_bytes(path, data, size);
     vl::Recorder rec;
     const vl::Recorder::PlayResult r = rec.play(a, env, path);
+    zbfuzz::tally(r.message);
     for (int frame = 0; r.started && rec.rec_state == vl::RecState::Playback && frame < 4; frame++) {
         std::vector<uint8_t> held = zbfuzz::no_input();
         rec.frame(a, env, held);

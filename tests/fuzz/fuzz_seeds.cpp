@@ -1,13 +1,16 @@
 // Writes the first inputs of every harness with the project's own writers:
 // a state, slot file, recording, settings, theme, bindings, blob, entry log
-// and NV file of the small game, and its ROM set as a zip and as a folder.
+// and NV file of the small game, its ROM set as a zip and as a folder, and the
+// content inputs of the slot and recording (fuzz_content.h) around its state.
 // Usage: zb_fuzz_seeds <folder>; one sub-folder per harness.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "fuzz_content.h"
 #include "fuzz_game.h"
 #include "input.h"
 #include "platform.h"
@@ -75,8 +78,7 @@ int main(int argc, char** argv) {
     }
 
     ZantheraAdapter& a = zbfuzz::game();
-    std::vector<uint8_t> held = zbfuzz::no_input();
-    for (int i = 0; i < 3; i++) a.run_frame(held);
+    const std::vector<uint8_t>& running = zbfuzz::running_state();  // three frames in
 
     // Machine state.
     {
@@ -116,6 +118,64 @@ int main(int argc, char** argv) {
         const vl::Recorder::StopResult r = rec.stop(a, env, true);
         if (!r.written) return 1;
         copy_in("recording", "six_frames.vlm", r.path);
+    }
+    // Content inputs: the running state whole, unchanged as no edits, and as
+    // edits that rewrite a group of fields with their own values (the board's
+    // counters at its end, the first voice, the CPU registers, the adapter's
+    // fields, the game's variables in work RAM) or put a pattern into sprite
+    // RAM, so that mutations vary them.
+    {
+        const auto& regions = zbfuzz::state_regions();
+        auto same = [&](zbfuzz::ContentSeed& seed, uint8_t region, bool from_end, size_t len, size_t skip = 0) {
+            const zbfuzz::Span r = regions[region];
+            const size_t at = from_end ? r.start + r.len - len : r.start + skip;
+            seed.edit(uint8_t(region | (from_end ? zbfuzz::kFromEnd : 0)), uint32_t(skip), running.data() + at, len);
+        };
+        std::vector<uint8_t> pattern(96);
+        for (size_t i = 0; i < pattern.size(); i++) pattern[i] = uint8_t(i * 37 + 11);
+        struct Edits {
+            const char* name;
+            std::function<void(zbfuzz::ContentSeed&)> make;
+        };
+        const Edits edits[] = {
+            {"no_edits.bin", [](zbfuzz::ContentSeed&) {}},
+            {"board_fields.bin", [&](zbfuzz::ContentSeed& s) { same(s, zbfuzz::kBoard, true, 96); }},
+            {"voice.bin", [&](zbfuzz::ContentSeed& s) { same(s, zbfuzz::kSound, false, 80); }},
+            {"cpu.bin", [&](zbfuzz::ContentSeed& s) { same(s, zbfuzz::kCpu, true, 120); }},
+            {"adapter.bin", [&](zbfuzz::ContentSeed& s) { same(s, zbfuzz::kAdapterFields, false, 8); }},
+            {"variables.bin", [&](zbfuzz::ContentSeed& s) { same(s, zbfuzz::kBoard, false, 0x20, 4 + 0x10); }},
+            {"sprites.bin",
+             [&](zbfuzz::ContentSeed& s) {
+                 s.edit(zbfuzz::kBoard, 4 + CORE_WORK_RAM_SIZE, pattern.data(), pattern.size());
+             }},
+        };
+        struct Case {
+            const char* harness;
+            size_t members;
+            uint8_t size_a, size_b;
+            bool records;
+        };
+        const Case cases[] = {{"slot_content", zbfuzz::kSlotMembers.size(), 15, 11, false},
+                              {"recording_content", zbfuzz::kRecordingMembers.size(), 5, 0, true}};
+        const size_t stride = vl::recording_stride(a.input_actions().size());
+        for (const Case& c : cases) {
+            zbfuzz::ContentSeed seed;
+            seed.members = c.members;
+            seed.size_a = c.size_a;
+            seed.size_b = c.size_b;
+            for (int i = 0; i < 8; i++) seed.pool[i] = uint8_t(0x30 + i);
+            if (c.records)
+                for (size_t i = 0; i < c.size_a * stride; i++) seed.records.push_back(uint8_t(1u << (i % 8)));
+            zbfuzz::ContentSeed whole = seed;
+            whole.container = uint8_t(zbfuzz::kWholeState << 6);
+            whole.state = running;
+            put(c.harness, "whole.bin", whole.bytes());
+            for (const Edits& e : edits) {
+                zbfuzz::ContentSeed edited = seed;
+                e.make(edited);
+                put(c.harness, e.name, edited.bytes());
+            }
+        }
     }
     // User settings and a profile overlay.
     {
@@ -163,8 +223,16 @@ int main(int argc, char** argv) {
     {
         std::vector<uint8_t> data(5000);
         for (size_t i = 0; i < data.size(); i++) data[i] = uint8_t((i * i) >> 3);
-        put("blob", "pattern.bin", vl::compress_blob(data, 6));
-        put("blob", "empty.bin", vl::compress_blob(std::vector<uint8_t>(), 6));
+        // Each after the largest length the harness lets the reader accept.
+        auto with_limit = [](uint32_t limit, std::vector<uint8_t> blob) {
+            std::vector<uint8_t> out;
+            vl::put_u32le(out, limit);
+            out.insert(out.end(), blob.begin(), blob.end());
+            return out;
+        };
+        put("blob", "pattern.bin", with_limit(vl::kBlobDefaultMax, vl::compress_blob(data, 6)));
+        put("blob", "pattern_exact.bin", with_limit(uint32_t(data.size()), vl::compress_blob(data, 6)));
+        put("blob", "empty.bin", with_limit(0, vl::compress_blob(std::vector<uint8_t>(), 6)));
     }
     // Entry log and NV file.
     {

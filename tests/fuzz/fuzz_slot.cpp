@@ -18,7 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     double playtime = 0;
     std::string error;
-    if (saves.load(a, "1", &playtime, error)) a.run_frame(zbfuzz::no_input());
+    const bool loaded = saves.load(a, "1", &playtime, error);
+    zbfuzz::tally(error);
+    if (loaded) a.run_frame(zbfuzz::no_input());
     if (!a.load_state(start.data(), start.size())) std::abort();
     return 0;
 }
