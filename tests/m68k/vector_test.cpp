@@ -346,8 +346,8 @@ std::vector<uint8_t> gunzip(const fs::path& path) {
 
 State read_state(const json& j) {
     State s{};
-    for (int i = 0; i < 8; i++) s.d[i] = j.at("d" + std::to_string(i)).get<uint32_t>();
-    for (int i = 0; i < 7; i++) s.a[i] = j.at("a" + std::to_string(i)).get<uint32_t>();
+    for (int i = 0; i < 8; i++) s.d[i] = j.at(std::string{'d', char('0' + i)}).get<uint32_t>();
+    for (int i = 0; i < 7; i++) s.a[i] = j.at(std::string{'a', char('0' + i)}).get<uint32_t>();
     s.usp = j.at("usp").get<uint32_t>();
     s.ssp = j.at("ssp").get<uint32_t>();
     s.sr = j.at("sr").get<uint32_t>();
