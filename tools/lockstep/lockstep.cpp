@@ -403,7 +403,9 @@ void lockstep_reset() {
     }
 }
 
-bool lockstep_parse_args(const char* frames, const char* seed, int& frame_count, uint32_t& seed_value) {
+bool lockstep_open(char** args, int& frame_count, uint32_t& seed_value) {
+    const char* frames = args[1];
+    const char* seed = args[2];
     char* end = nullptr;
     const long n = std::strtol(frames, &end, 10);
     if (*end || n < 1 || n > 10000000) {
@@ -413,6 +415,10 @@ bool lockstep_parse_args(const char* frames, const char* seed, int& frame_count,
     const unsigned long v = std::strtoul(seed, &end, 10);
     if (*end || !*seed || seed[0] == '-' || v > 0xFFFFFFFFul) {
         std::fprintf(stderr, "lockstep: bad seed '%s'\n", seed);
+        return false;
+    }
+    if (core_load_romset(args[0]) != 1) {
+        std::fprintf(stderr, "lockstep: %s: %s\n", args[0], core_last_error());
         return false;
     }
     frame_count = int(n);

@@ -29,8 +29,9 @@ LockstepResult lockstep_run(const PageFn* pages, int frames, uint32_t seed);
 // set is loaded: factory EEPROM, cleared registers, no sound left to read.
 void lockstep_reset();
 
-// Frame and seed arguments of the runners; false with a message on stderr.
-bool lockstep_parse_args(const char* frames, const char* seed, int& frame_count, uint32_t& seed_value);
+// The runners' SET FRAMES SEED arguments: reads the numbers and loads the
+// set; false with a message on stderr when any of them is unusable.
+bool lockstep_open(char** args, int& frame_count, uint32_t& seed_value);
 
 // The input words of a frame: a pseudo-random sequence from the seed, held
 // for a few frames at a time like a player's hands; seed 0 is a played

@@ -21,11 +21,7 @@ int main(int argc, char** argv) {
     }
     int frames = 0;
     uint32_t seed = 0;
-    if (!lockstep_parse_args(argv[2], argv[3], frames, seed)) return 2;
-    if (core_load_romset(argv[1]) != 1) {
-        std::fprintf(stderr, "lockstep: %s: %s\n", argv[1], core_last_error());
-        return 2;
-    }
+    if (!lockstep_open(argv + 1, frames, seed)) return 2;
     // A table of the build that matches the set fills page_table; the
     // interpreter's run loop never looks at it.
     lockstep_reset();
