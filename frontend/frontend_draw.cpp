@@ -222,13 +222,14 @@ void Frontend::draw_play_screen(const Theme& theme) {
         MenuPage* top = menu.top();
         const double x = 0.06 * W, y = 0.07 * H, h = 0.8 * H;
         const double w = (top && top->wide) ? 0.4 * W : std::min(560 * s, 0.4 * W);
+        const double hx = 0.52 * W;  // the page's own panel
         if (top) {
             menu.draw(gfx, theme, x, y, w, h, ui_clock,
-                      top->draw_hook ? 0.52 * W : std::numeric_limits<double>::infinity());
+                      top->draw_hook ? hx : std::numeric_limits<double>::infinity());
             top = menu.top();
             if (top && top->draw_hook) {
                 gfx.fill_rect(with_alpha(theme.background, 0.85), 0.5 * W, 0, 0.5 * W, H);
-                top->draw_hook(gfx, theme, 0.52 * W, 0.2 * H, 0.42 * W, 0.6 * H);
+                top->draw_hook(gfx, theme, hx, 0.2 * H, 0.42 * W, 0.6 * H);
             }
         }
         draw_hint_bar({{hint_glyph("select"), "Select"},

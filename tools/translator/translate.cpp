@@ -139,7 +139,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zb_translate: %s\n", error.c_str());
         return 1;
     }
-    t.program_crc = crc32_of(g_rom.data(), g_rom.size());
 
     if (have_manifest) {
         TranslationView view;
@@ -160,12 +159,12 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "zb_translate: %s\n", error.c_str());
                 return 1;
             }
-            t.program_crc = crc32_of(g_rom.data(), g_rom.size());
             if (t.withheld)
                 std::printf("zb_translate: %u addresses the manifest lists as no entry stay none (found through the logs)\n",
                             t.withheld);
         }
     }
+    t.program_crc = crc32_of(g_rom.data(), g_rom.size());
 
     std::map<std::string, std::string> files;
     generate_sources(g_rom.data(), t, name, opt, files);
