@@ -232,7 +232,8 @@ void ZantheraAdapter::load_nv(const std::string& dir) {
 bool ZantheraAdapter::content_verified() { return loaded && core_romset_verified != 0; }
 
 void ZantheraAdapter::save_nv(const std::string& dir) {
-    if (loaded) core_nv_save((dir + "zanthera.nv").c_str());
+    // The core logs a failure with the path and the reason.
+    nv_failed = loaded && core_nv_save((dir + "zanthera.nv").c_str()) == 0;
 }
 
 bool ZantheraAdapter::gadget_text(const vl::Gadget&, vl::GadgetText&) { return false; }

@@ -27,6 +27,7 @@ public:
     bool coin_prev[2] = {false, false};
     int32_t test_pulse = 0;
     int32_t service_pulse = 0;
+    bool nv_failed = false;  // the last save_nv did not write its file
 
     vl::GameInfo info() override;
     vl::GameCapabilities capabilities() override;
@@ -48,6 +49,7 @@ public:
     bool run_command(const std::string& id, std::string& message) override;
     void about_rows(std::vector<std::pair<std::string, std::string>>& rows) override;
     bool content_verified() override;
+    bool nv_save_failed() override { return nv_failed; }
 };
 
 void add_input_action(ZantheraAdapter& adapter, const char* id, const char* label, int32_t port, vl::InputKind kind,

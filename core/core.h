@@ -30,10 +30,10 @@ uint64_t core_state_size();
 uint64_t core_save_state_to(uint8_t* buf, uint64_t cap);
 
 // EEPROM contents. core_nv_save returns 1 when the file was written; on
-// failure the previous file is left as it was. A file that core_nv_load
-// refused for its size (not 128 bytes) is kept as "<path>.bad" by the first
-// save that replaces it, with one line on stderr; when it cannot be kept, the
-// save fails.
+// failure the previous file is left as it was and one line on stderr gives
+// the path and the reason. A file that core_nv_load refused for its size (not
+// 128 bytes) is kept as "<path>.bad" by the first save that replaces it, with
+// one line on stderr; when it cannot be kept, the save fails.
 void core_nv_load(const char* path);
 int core_nv_save(const char* path);
 void core_eeprom_factory_reset();

@@ -169,7 +169,6 @@ namespace {
 // identity, so a file put there since is not taken for it.
 struct NvRefused {
     int set;
-    int failure_told;
     dev_t dev;
     ino_t ino;
     off_t size;
@@ -184,13 +183,16 @@ bool nv_is_refused_file(const struct stat& st) {
 }
 
 // Keeps the refused file before it is replaced: moved to "<path>.bad" unless
-// an identical copy is already there. False when it cannot be kept, and then
-// it must not be replaced.
-bool nv_keep_refused(const char* path) {
+// an identical copy is already there. False, with the reason in why, when it
+// cannot be kept, and then it must not be replaced.
+bool nv_keep_refused(const char* path, std::string& why) {
     if (!nv_refused.set) return true;
     struct stat st;
     if (::stat(path, &st) != 0) {
-        if (errno != ENOENT) return false;
+        if (errno != ENOENT) {
+            why = std::strerror(errno);
+            return false;
+        }
         nv_refused.set = 0;  // gone: nothing left to keep
         return true;
     }
@@ -200,10 +202,8 @@ bool nv_keep_refused(const char* path) {
     }
     const std::string bad = std::string(path) + ".bad";
     if (core_same_contents(path, bad.c_str()) != 1 && std::rename(path, bad.c_str()) != 0) {
-        if (!nv_refused.failure_told)
-            std::fprintf(stderr, "unusable %s (%lld bytes) cannot be kept as %s - not saved\n", path,
-                         static_cast<long long>(st.st_size), bad.c_str());
-        nv_refused.failure_told = 1;
+        why = "the unusable file (" + std::to_string(static_cast<long long>(st.st_size)) +
+              " bytes) cannot be kept as " + bad + " (" + std::strerror(errno) + ")";
         return false;
     }
     std::fprintf(stderr, "unusable %s (%lld bytes, expected 128) kept as %s\n", path,
@@ -216,7 +216,6 @@ bool nv_keep_refused(const char* path) {
 
 void core_nv_load(const char* path) {
     nv_refused.set = 0;
-    nv_refused.failure_told = 0;
     const int fd = core_open_regular(path);
     if (fd < 0) return;
     struct stat st;
@@ -248,32 +247,29 @@ int core_nv_save(const char* path) {
         buf[2 * k + 1] = uint8_t(eeprom_words[k]);
     }
     // Written beside the target and moved over it, so a failed write never
-    // costs the player the previous scores and settings.
+    // costs the player the previous scores and settings. Every failure is
+    // one line on stderr with the path and the reason.
     const std::string tmp = std::string(path) + ".tmp";
+    std::string why;
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return 0;
-    size_t done = 0;
-    bool ok = true;
-    while (done < sizeof buf) {
-        const ssize_t w = ::write(fd, buf + done, sizeof buf - done);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
+    if (fd < 0) {
+        why = std::strerror(errno);
+    } else {
+        size_t done = 0;
+        while (why.empty() && done < sizeof buf) {
+            const ssize_t w = ::write(fd, buf + done, sizeof buf - done);
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0) why = std::strerror(errno);
+            else if (w == 0) why = std::strerror(ENOSPC);
+            else done += size_t(w);
         }
-        if (w == 0) {
-            ok = false;
-            break;
-        }
-        done += size_t(w);
+        if (why.empty() && ::fsync(fd) != 0) why = std::strerror(errno);
+        if (::close(fd) != 0 && why.empty()) why = std::strerror(errno);
+        if (why.empty()) nv_keep_refused(path, why);
+        if (why.empty() && std::rename(tmp.c_str(), path) != 0) why = std::strerror(errno);
+        if (!why.empty()) ::unlink(tmp.c_str());
     }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
-    if (ok && !nv_keep_refused(path)) ok = false;
-    if (ok && std::rename(tmp.c_str(), path) != 0) ok = false;
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        return 0;
-    }
-    return 1;
+    if (why.empty()) return 1;
+    std::fprintf(stderr, "could not save %s: %s\n", path, why.c_str());
+    return 0;
 }

@@ -223,6 +223,9 @@ bool flag8(uint8_t v) { return v <= 1; }
 constexpr int32_t YMZ_ADDRESS_LIMIT = 0x3FFFFFF;
 // Every cycle count of the board stays within a few frames of the frame start.
 constexpr int64_t CYCLE_LIMIT = 4 * CORE_CYCLES_PER_FRAME;
+// A frame count no session reaches (2^40 frames: over 600 years of play),
+// far from where the next frame's increment would overflow.
+constexpr int64_t FRAME_COUNT_LIMIT = int64_t(1) << 40;
 // Eight voices at full level and volume, two samples accumulated.
 constexpr int32_t ACC_LIMIT = 1 << 27;
 
@@ -253,7 +256,8 @@ bool bit_count_in_range() {
 
 int state_machine_in_range() {
     const bool board = in<int64_t>(core_cycles, 0, CYCLE_LIMIT) &&
-                       in<int64_t>(core_deadline, 0, CORE_CYCLES_PER_FRAME) && core_frame_count >= 0 &&
+                       in<int64_t>(core_deadline, 0, CORE_CYCLES_PER_FRAME) &&
+                       in<int64_t>(core_frame_count, 0, FRAME_COUNT_LIMIT) &&
                        flag(core_vblank_pending) && flag(core_in_vblank) && flag(core_vblank_raised) &&
                        (core_vblank_end == -1 || in<int64_t>(core_vblank_end, 0, CORE_VBLANK_END)) &&
                        in<int64_t>(core_next_sound_sync, 0, CYCLE_LIMIT + 2 * CORE_SOUND_SYNC_CYCLES) &&

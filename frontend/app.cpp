@@ -175,7 +175,8 @@ int Frontend::init(int argc, char** argv) {
 }
 
 void Frontend::shutdown() {
-    if (loaded && adapter) adapter->save_nv(data_dir);
+    // Nobody sees a toast now: a failure is only logged.
+    if (loaded) save_game_nv(false);
     save_settings();
     saves.free_textures();
     input.close_controllers();
@@ -309,7 +310,7 @@ void Frontend::save_settings() {
     // A path that is not UTF-8 would come back altered and not be found.
     if (!content_path.empty() && is_json_text(content_path)) settings.set("content.path", content_path);
     settings.dirty = true;
-    settings.save_user();
+    save_user_settings();
 }
 
 // When the window refuses the switch the setting follows the window, so it

@@ -116,6 +116,8 @@ public:
     std::optional<bool> fullscreen_stored;  // the user's own value when overridden
     // The mode the arrange mode was entered from; leaving it returns there.
     Mode arrange_return = Mode::Paused;
+    // ui_clock when the first screen was shown (presented); negative before.
+    double screen_shown_at = -1.0;
     // Pause transition of the screen composition, 0 to 1.
     double pause_transition = 0.0;
     // Drawing caches of the screen composition: the layers that stay still
@@ -273,10 +275,21 @@ public:
     // loading the picked file (back to the main menu, or a message).
     std::string game_browser_start() const;
     void load_picked_game(const std::string& path);
-    // Opens a folder in the desktop's file manager; an error toast when it cannot.
+    // Opens a folder in the desktop's file manager. When no file manager
+    // opens, a toast names the folder; an error toast when the folder
+    // cannot be made or found.
     void open_folder(const std::string& dir);
     // URL opener seam (SDL_OpenURL when empty): 0 on success.
     std::function<int(const std::string&)> open_url;
+
+    // Writes "settings.json" when it changed (vl::Settings::save_user); the
+    // first failure after a success is shown as an error toast.
+    void save_user_settings();
+    // Has the game write its non-volatile memory (vl::GameAdapter::save_nv). With
+    // tell, the first failure after a success is shown as an error toast
+    // (the adapter logs every failure).
+    void save_game_nv(bool tell);
+    bool nv_save_failing = false;
 
     // Helpers
     uint64_t now_counter() const;

@@ -118,12 +118,21 @@ void Frontend::loop_pass() {
     // 10. Non-volatile memory now and then.
     const uint32_t ms = now_ms();
     if (ms - last_nv > kNvSaveEveryMs) {
-        if (loaded && adapter) adapter->save_nv(data_dir);
+        if (loaded) save_game_nv(true);
         last_nv = ms;
     }
 
     // 11. Draw.
-    if (renderer) draw_frame();
+    if (renderer) {
+        draw_frame();
+        if (screen_shown_at < 0) {
+            // Toasts raised while the window and the game were being set up
+            // count their time from this first screen shown, so none is
+            // gone before it could be read.
+            screen_shown_at = ui_clock + static_cast<double>(now_counter() - t) / freq;
+            for (Toast& posted : toasts) posted.time = screen_shown_at;
+        }
+    }
 
     // 12. Idle without vsync.
     if (pacer.idle(now) && !screen.display.vsync && !counter) SDL_Delay(1);

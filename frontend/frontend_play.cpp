@@ -26,7 +26,7 @@ bool Frontend::load_content(const std::string& path) {
         // altered and not be found, so the previous one is kept.
         if (is_json_text(path)) {
             settings.set("content.path", path);
-            settings.save_user();
+            save_user_settings();
         } else {
             SDL_Log("game file path is not valid UTF-8 - not remembered, keeping the previous one");
         }
@@ -81,7 +81,7 @@ void Frontend::open_pause_menu() {
     rewinding = false;
     fast_forwarding = false;
     audio.clear();
-    if (adapter) adapter->save_nv(data_dir);
+    save_game_nv(true);
     pop_all_pages();
     menu.push(page_quick());
 }
@@ -96,7 +96,7 @@ void Frontend::quit_to_main_menu() {
     if (rec_state == RecState::Recording) stop_recording(true);
     rec_state = RecState::None;
     if (autosave && feature_save_states && (mode == Mode::Playing || mode == Mode::Paused)) save_to_slot("auto");
-    if (adapter) adapter->save_nv(data_dir);
+    save_game_nv(true);
     show_main_menu();
 }
 
@@ -105,6 +105,21 @@ void Frontend::request_quit() {
     if (loaded && autosave && feature_save_states && (mode == Mode::Playing || mode == Mode::Paused))
         save_to_slot("auto");
     running = false;
+}
+
+// Files that must not fail unseen --------------------------------------------------------
+
+void Frontend::save_user_settings() {
+    const bool told = settings.save_failing;
+    if (!settings.save_user() && !told) toast("Could not save settings", 1);
+}
+
+void Frontend::save_game_nv(bool tell) {
+    if (!adapter) return;
+    adapter->save_nv(data_dir);
+    const bool failed = adapter->nv_save_failed();
+    if (failed && !nv_save_failing && tell) toast("Could not save high scores", 1);
+    nv_save_failing = failed;
 }
 
 // Slots and screenshots --------------------------------------------------------------------
@@ -183,10 +198,13 @@ void Frontend::take_screenshot() {
     ensure_dir(dir);
     // Two shots within one second get distinct names instead of overwriting.
     const std::string path = screenshot_path(dir, info.id, now_stamp());
-    if (save_png(path, screen.pixels.data(), screen.tex_w, screen.tex_h, screen.tex_w))
+    std::string why;
+    if (save_png(path, screen.pixels.data(), screen.tex_w, screen.tex_h, screen.tex_w, &why)) {
         toast("Screenshot saved", 0);
-    else
+    } else {
+        SDL_Log("could not write %s: %s", path.c_str(), why.c_str());
         toast("Could not save screenshot", 1);
+    }
 }
 
 // Hotkeys ------------------------------------------------------------------------------------

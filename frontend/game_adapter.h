@@ -110,6 +110,9 @@ public:
     // Whether the content last loaded was checked against known checksums;
     // a game that cannot check keeps the default.
     virtual bool content_verified() { return true; }
+    // Whether the last save_nv could not write its file (the adapter logs
+    // why); a game without such a file keeps the default.
+    virtual bool nv_save_failed() { return false; }
 };
 
 // The front end's run entry: owns the adapter for the whole run.

@@ -140,6 +140,29 @@ bool ensure_dir(const std::string& path) {
     return dir_exists(path);
 }
 
+bool dir_writable(const std::string& path, std::string& why) {
+    try {
+        std::error_code ec;
+        fs::create_directories(fs::path(path), ec);
+        if (!dir_exists(path)) {
+            why = ec ? ec.message() : std::string(std::strerror(ENOTDIR));
+            return false;
+        }
+        std::string probe = path_join(path, ".write-test-XXXXXX");
+        const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+        if (fd < 0) {
+            why = std::strerror(errno);
+            return false;
+        }
+        ::close(fd);
+        ::unlink(probe.c_str());
+        return true;
+    } catch (...) {
+        why = std::strerror(ENOMEM);
+        return false;
+    }
+}
+
 bool read_file(const std::string& path, std::vector<uint8_t>& out, size_t max_bytes) {
     // Without O_NONBLOCK a FIFO named like a settings or theme file would
     // hang the program; only regular files are read.
@@ -201,42 +224,55 @@ static void sync_parent(const std::string& path) {
     }
 }
 
-bool write_file_atomic(const std::string& path, const void* data, size_t size) {
-    if (path.empty() || (!data && size)) return false;
+bool write_file_atomic(const std::string& path, const void* data, size_t size, std::string* why) {
+    // The system's text for the step that failed, taken before any clean-up
+    // can change errno.
+    auto fail = [why](int err) {
+        if (why) {
+            try {
+                *why = std::strerror(err);
+            } catch (...) {
+            }
+        }
+        return false;
+    };
+    if (path.empty() || (!data && size)) return fail(EINVAL);
     std::string tmp, old;
     try {
         tmp = path + ".tmp";
         old = path + ".old";
     } catch (...) {
-        return false;
+        return fail(ENOMEM);
     }
 
     const int fd = fault(detail::WriteFault::Open)
-                       ? -1
+                       ? (errno = EACCES, -1)
                        : ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
+    if (fd < 0) return fail(errno);
 
-    bool ok = true;
+    int err = 0;
     const auto* p = static_cast<const uint8_t*>(data);
     size_t left = size;
-    while (ok && left > 0) {
-        const ssize_t n = fault(detail::WriteFault::Write) ? -1 : ::write(fd, p, left);
+    while (!err && left > 0) {
+        const ssize_t n = fault(detail::WriteFault::Write) ? (errno = EIO, -1) : ::write(fd, p, left);
         if (n < 0) {
             if (errno == EINTR && !fault(detail::WriteFault::Write)) continue;
-            ok = false;
+            err = errno;
         } else if (n == 0) {
-            ok = false;
+            err = ENOSPC;
         } else {
             p += n;
             left -= static_cast<size_t>(n);
         }
     }
     // The data must be on disk before the rename makes it the file.
-    if (ok && (fault(detail::WriteFault::Sync) || ::fsync(fd) != 0)) ok = false;
-    if (::close(fd) != 0 || fault(detail::WriteFault::Close)) ok = false;
-    if (!ok) {
+    if (!err && fault(detail::WriteFault::Sync)) err = EIO;
+    if (!err && ::fsync(fd) != 0) err = errno;
+    if (::close(fd) != 0 && !err) err = errno;
+    if (!err && fault(detail::WriteFault::Close)) err = EIO;
+    if (err) {
         ::unlink(tmp.c_str());
-        return false;
+        return fail(err);
     }
 
     if (!fault(detail::WriteFault::Rename) && !fault(detail::WriteFault::Retry) &&
@@ -244,6 +280,7 @@ bool write_file_atomic(const std::string& path, const void* data, size_t size) {
         sync_parent(path);
         return true;
     }
+    err = fault(detail::WriteFault::Rename) || fault(detail::WriteFault::Retry) ? EACCES : errno;
 
     // The move failed. Never give up the old file before the new one is in
     // its place: set it aside, move the new file in, and put the old one
@@ -252,20 +289,22 @@ bool write_file_atomic(const std::string& path, const void* data, size_t size) {
     const bool target_exists = ::lstat(path.c_str(), &st) == 0;
     if (target_exists && S_ISDIR(st.st_mode)) {
         ::unlink(tmp.c_str());
-        return false;
+        return fail(EISDIR);
     }
     if (target_exists && ::rename(path.c_str(), old.c_str()) != 0) {
+        err = errno;
         ::unlink(tmp.c_str());
-        return false;
+        return fail(err);
     }
     if (!fault(detail::WriteFault::Retry) && ::rename(tmp.c_str(), path.c_str()) == 0) {
         if (target_exists) ::unlink(old.c_str());
         sync_parent(path);
         return true;
     }
+    if (!fault(detail::WriteFault::Retry)) err = errno;
     if (target_exists) ::rename(old.c_str(), path.c_str());
     ::unlink(tmp.c_str());
-    return false;
+    return fail(err);
 }
 
 static unsigned char ascii_lower(unsigned char c) {
@@ -393,15 +432,20 @@ bool is_gamescope() {
 
 // Images and blobs ------------------------------------------------------------
 
-bool save_png(const std::string& path, const uint32_t* pixels, int width, int height, int stride) {
-    if (!pixels || width <= 0 || height <= 0 || stride < width) return false;
+bool save_png(const std::string& path, const uint32_t* pixels, int width, int height, int stride,
+              std::string* why) {
+    auto fail = [why](const char* text) {
+        if (why) *why = text;
+        return false;
+    };
+    if (!pixels || width <= 0 || height <= 0 || stride < width) return fail("no picture");
     // Keep the encoder's int arithmetic (rows of 3 * width + 1 bytes) in range.
-    if (width > 16384 || height > 16384) return false;
+    if (width > 16384 || height > 16384) return fail("picture too large");
     std::vector<uint8_t> rgb;
     try {
         rgb.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
     } catch (...) {
-        return false;
+        return fail("out of memory");
     }
     uint8_t* d = rgb.data();
     for (int y = 0; y < height; ++y) {
@@ -416,8 +460,11 @@ bool save_png(const std::string& path, const uint32_t* pixels, int width, int he
     stbi_write_png_compression_level = 6;
     int len = 0;
     unsigned char* png = stbi_write_png_to_mem(rgb.data(), width * 3, width, height, 3, &len);
-    if (!png) return false;
-    const bool ok = len > 0 && write_file_atomic(path, png, static_cast<size_t>(len));
+    if (!png || len <= 0) {
+        if (png) STBIW_FREE(png);
+        return fail("the PNG encoder failed");
+    }
+    const bool ok = write_file_atomic(path, png, static_cast<size_t>(len), why);
     STBIW_FREE(png);
     return ok;
 }

@@ -40,6 +40,9 @@ bool file_exists(const std::string& path);
 bool dir_exists(const std::string& path);
 // Creates the folder and its missing parents; true when it is a folder now.
 bool ensure_dir(const std::string& path);
+// True when the folder exists or can be made and a file can be created in
+// it (one is made and removed again); otherwise why receives the reason.
+bool dir_writable(const std::string& path, std::string& why);
 
 // Largest file read_file accepts unless the caller says otherwise.
 constexpr size_t kReadFileDefaultMax = size_t(64) << 20;
@@ -50,8 +53,9 @@ bool read_file(const std::string& path, std::vector<uint8_t>& out,
                size_t max_bytes = kReadFileDefaultMax);
 
 // Writes "<path>.tmp", syncs it and moves it onto path. On any failure the
-// old file at path stays as it was and the result is false.
-bool write_file_atomic(const std::string& path, const void* data, size_t size);
+// old file at path stays as it was, the result is false and why (when given)
+// receives the system's text for the reason.
+bool write_file_atomic(const std::string& path, const void* data, size_t size, std::string* why = nullptr);
 
 struct DirEntry {
     std::string name;
@@ -93,7 +97,9 @@ bool is_gamescope();
 // Images and blobs ----------------------------------------------------------
 
 // Writes an 8-bit RGB PNG of 0x00RRGGBB pixels; stride counts pixels per row.
-bool save_png(const std::string& path, const uint32_t* pixels, int width, int height, int stride);
+// why as for write_file_atomic.
+bool save_png(const std::string& path, const uint32_t* pixels, int width, int height, int stride,
+              std::string* why = nullptr);
 
 // The largest uncompressed length a blob may declare (the format's limit).
 constexpr uint32_t kBlobFormatMax = uint32_t(1) << 28;

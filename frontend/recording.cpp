@@ -1,5 +1,7 @@
 #include "recording.h"
 
+#include <SDL.h>
+
 #include <cstring>
 #include <limits>
 
@@ -21,6 +23,7 @@ constexpr const char* kOtherGame = "This recording belongs to a different game."
 constexpr const char* kOtherVersion = "This recording was made with a different ROM revision or program version.";
 constexpr const char* kOtherLayout = "The recording's input layout does not match this build.";
 constexpr const char* kRejected = "The game rejected the recording's start state.";
+constexpr const char* kWriteFailedText = "Could not write the recording";
 
 bool ids_match(const nlohmann::json& header, const std::vector<std::string>& ids) {
     const auto it = header.find("action_ids");
@@ -160,6 +163,15 @@ Recorder::StartResult Recorder::start(GameAdapter& adapter, const RecordingEnv& 
         r.toasts.push_back({true, "Recording needs a snapshot and the game could not create one"});
         return r;
     }
+    // The file is written only at the end: a folder that cannot take it is
+    // told now, not after a whole session.
+    const std::string dir = path_join(env.data_dir, "recordings");
+    std::string why;
+    if (!dir_writable(dir, why)) {
+        SDL_Log("cannot write recordings in %s: %s", dir.c_str(), why.c_str());
+        r.toasts.push_back({true, kWriteFailedText});
+        return r;
+    }
     // A recording already running keeps its frames.
     if (rec_state == RecState::Recording) {
         StopResult s = stop(adapter, env, true);
@@ -188,8 +200,10 @@ Recorder::StopResult Recorder::stop(GameAdapter& adapter, const RecordingEnv& en
         recording_header(env, adapter.state_key(), rec_bits.size() / rec_stride, rec_stride, rec_start_playtime);
     const std::vector<uint8_t> file = build_recording_file(header, rec_snapshot, rec_bits);
     const std::string path = unique_recording_path(dir, env.game_id, env.stamp ? env.stamp() : now_stamp());
-    if (file.empty() || path.empty() || !write_file_atomic(path, file.data(), file.size())) {
-        r.toasts.push_back({true, "Could not write the recording"});
+    std::string why = file.empty() ? "could not build the file" : "no free file name";
+    if (file.empty() || path.empty() || !write_file_atomic(path, file.data(), file.size(), &why)) {
+        SDL_Log("could not write the recording %s: %s", path.empty() ? dir.c_str() : path.c_str(), why.c_str());
+        r.toasts.push_back({true, kWriteFailedText});
         return r;
     }
     last_recording_path = path;

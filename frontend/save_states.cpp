@@ -1,5 +1,7 @@
 #include "save_states.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -210,7 +212,10 @@ bool SaveStates::save(GameAdapter& adapter, const std::string& slot, const std::
     }
 
     const std::string path = slot_path(slot);
-    if (!write_file_atomic(path, file.data(), file.size())) {
+    std::string why;
+    if (!write_file_atomic(path, file.data(), file.size(), &why)) {
+        // Logged too: the exit autosave's toast is never seen.
+        SDL_Log("could not write %s: %s", path.c_str(), why.c_str());
         error = "Could not write " + path;
         return false;
     }

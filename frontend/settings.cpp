@@ -129,11 +129,19 @@ void Settings::load_user(const std::string& path) {
     }
 }
 
-void Settings::save_user() {
-    if (!dirty || user_path.empty()) return;
+bool Settings::save_user() {
+    if (!dirty || user_path.empty()) return true;
     const std::string text = dump_json(user, 2);
-    if (text.empty()) return;  // could not serialise: try again next time
-    if (write_file_atomic(user_path, text.data(), text.size())) dirty = false;
+    std::string why = "out of memory";
+    if (!text.empty() && write_file_atomic(user_path, text.data(), text.size(), &why)) {
+        dirty = false;
+        save_failing = false;
+        return true;
+    }
+    // Told once per run of failures; dirty stays, so every later save retries.
+    if (!save_failing) SDL_Log("could not save settings to %s: %s", user_path.c_str(), why.c_str());
+    save_failing = true;
+    return false;
 }
 
 const Json* Settings::find(const Json& doc, std::string_view key) {

@@ -59,7 +59,11 @@ public:
     // nothing is saved in this run.
     void load_user(const std::string& path);
     // Writes the user settings when they changed; keeps dirty on failure.
-    void save_user();
+    // False when the write failed; the first failure after a success (or
+    // since start) is logged with the path and reason, and save_failing is
+    // set until a write succeeds.
+    bool save_user();
+    bool save_failing = false;
 
     // The value at a dotted key inside doc, or null when there is none.
     static const Json* find(const Json& doc, std::string_view key);

@@ -10,9 +10,19 @@ namespace vl {
 
 void Frontend::open_folder(const std::string& dir) {
     std::string url;
-    bool ok = folder_url(dir, url);
-    if (ok) ok = (open_url ? open_url(url) : SDL_OpenURL(url.c_str())) == 0;
-    if (!ok) toast("Could not open " + dir, 1);
+    if (!folder_url(dir, url)) {
+        SDL_Log("cannot open the folder %s: it cannot be made or found", dir.c_str());
+        toast("Could not open " + dir, 1);
+        return;
+    }
+    SDL_ClearError();
+    if ((open_url ? open_url(url) : SDL_OpenURL(url.c_str())) != 0) {
+        // No file manager here (a handheld's game mode, a minimal desktop):
+        // at least say where the files are.
+        const char* why = SDL_GetError();
+        SDL_Log("no file manager opened %s: %s", url.c_str(), why && *why ? why : "no reason given");
+        toast("Folder: " + dir, 0);
+    }
 }
 
 std::unique_ptr<MenuPage> Frontend::page_extras() {
@@ -56,7 +66,7 @@ std::unique_ptr<MenuPage> Frontend::page_extras() {
         [this] {
             menu.push(page_browser(game_browser_start(), rom.extensions, "SELECT GAME FILE",
                                    [this](const std::string& path) {
-                                       if (adapter) adapter->save_nv(data_dir);
+                                       save_game_nv(true);
                                        load_picked_game(path);
                                    }));
         },

@@ -29,7 +29,7 @@ std::unique_ptr<MenuPage> Frontend::page_rom() {
         [this] {
             menu.push(page_browser(game_browser_start(), rom.extensions, "SELECT GAME FILE",
                                    [this](const std::string& path) {
-                                       if (loaded && adapter) adapter->save_nv(data_dir);
+                                       if (loaded) save_game_nv(true);
                                        load_picked_game(path);
                                    }));
         },
@@ -37,7 +37,7 @@ std::unique_ptr<MenuPage> Frontend::page_rom() {
     page->items.push_back(MenuItem::button(
         "Search Again", "Look in the usual folders (next to the program, Downloads, roms, Emulation/roms...).",
         [this] {
-            if (loaded && adapter) adapter->save_nv(data_dir);
+            if (loaded) save_game_nv(true);
             if (find_content("")) {
                 toast("Found " + file_name(content_path), 0);
                 show_main_menu();

@@ -438,6 +438,22 @@ TEST_F(LoadedAdapterTest, NvFileInTheDataDirectory) {
     EXPECT_EQ(eeprom_words[0], 0xABCD);
     fresh.save_nv(dir + "other/");
     EXPECT_FALSE(fs::exists(dir + "other/zanthera.nv"));
+    EXPECT_FALSE(fresh.nv_save_failed()) << "nothing loaded: nothing to write";
+}
+
+// The front end learns of a failed write (the core logs the path and why).
+TEST_F(LoadedAdapterTest, FailedNvWriteIsReportedUntilAWriteSucceeds) {
+    const std::string dir = shared().root + "/nvfail/";
+    fs::create_directories(dir + "zanthera.nv.tmp");
+    testing::internal::CaptureStderr();
+    adapter.save_nv(dir);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(adapter.nv_save_failed());
+    EXPECT_EQ(log, "could not save " + dir + "zanthera.nv: Is a directory\n");
+    fs::remove(dir + "zanthera.nv.tmp");
+    adapter.save_nv(dir);
+    EXPECT_FALSE(adapter.nv_save_failed());
+    EXPECT_EQ(read_file(dir + "zanthera.nv").size(), 128u);
 }
 
 TEST_F(AdapterTest, VerifiedOnlyWhenTheChecksumsWereChecked) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -300,21 +301,32 @@ TEST_F(NvFileTest, FailedSaveKeepsTheOldFileAndReportsIt) {
     write_file(path, old);
     eeprom_words[0] = 0x0000;
 
+    // Every failure is one line with the path and the system's reason.
     // The temporary file cannot be created.
     std::filesystem::create_directory(path + ".tmp");
+    testing::internal::CaptureStderr();
     EXPECT_EQ(core_nv_save(path.c_str()), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "could not save " + path + ": Is a directory\n");
     EXPECT_EQ(read_file(path), old);
     std::filesystem::remove(path + ".tmp");
 
     // The target cannot be replaced (it is a non-empty directory).
     const std::string dir_target = (dir / "occupied").string();
     std::filesystem::create_directories(dir_target + "/inside");
+    testing::internal::CaptureStderr();
     EXPECT_EQ(core_nv_save(dir_target.c_str()), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "could not save " + dir_target + ": Is a directory\n");
     EXPECT_TRUE(std::filesystem::is_directory(dir_target + "/inside"));
     EXPECT_FALSE(std::filesystem::exists(dir_target + ".tmp")) << "no stray temporary file";
 
-    // A directory that does not exist.
-    EXPECT_EQ(core_nv_save((dir / "no" / "such" / "zanthera.nv").c_str()), 0);
+    // A directory that does not exist, and a path under a file.
+    for (const std::string& bad : {(dir / "no" / "such" / "zanthera.nv").string(), path + "/zanthera.nv"}) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(core_nv_save(bad.c_str()), 0);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(log.rfind("could not save " + bad + ": ", 0), 0u) << log;
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    }
     EXPECT_EQ(read_file(path), old);
 }
 
@@ -403,7 +415,9 @@ TEST_F(NvFileTest, RefusedFileThatCannotBeKeptIsNotReplaced) {
     EXPECT_EQ(core_nv_save(path.c_str()), 0);
     EXPECT_EQ(core_nv_save(path.c_str()), 0);
     const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(log, "unusable " + path + " (127 bytes) cannot be kept as " + path + ".bad - not saved\n");
+    const std::string line = "could not save " + path + ": the unusable file (127 bytes) cannot be kept as " + path +
+                             ".bad (Is a directory)\n";
+    EXPECT_EQ(log, line + line) << "one line for each failed write";
     EXPECT_EQ(read_file(path), file);
     EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
 

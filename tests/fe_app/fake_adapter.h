@@ -3,6 +3,7 @@
 // record of every frame's inputs.
 #pragma once
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ public:
     int resets = 0;
     int nv_saves = 0;
     int nv_loads = 0;
+    bool nv_fail = false;             // save_nv reports a failed write
+    std::function<void()> on_frame;  // called in every frame run
     std::vector<std::vector<uint8_t>> inputs;  // per frame run
     std::vector<std::string> load_attempts;
     std::vector<uint32_t> pixels = std::vector<uint32_t>(320 * 240, 0);
@@ -78,6 +81,7 @@ public:
     void run_frame(const std::vector<uint8_t>& held) override {
         ++frames_run;
         ++counter;
+        if (on_frame) on_frame();
         inputs.push_back(held);
         audio_left = 735;
     }
@@ -118,6 +122,7 @@ public:
     bool redraw() override { return can_redraw; }
     void load_nv(const std::string&) override { ++nv_loads; }
     void save_nv(const std::string&) override { ++nv_saves; }
+    bool nv_save_failed() override { return nv_fail; }
     bool gadget_text(const vl::Gadget&, vl::GadgetText&) override { return false; }
     std::vector<vl::ServiceCommand> service_commands() override { return {}; }
     bool run_command(const std::string&, std::string&) override { return false; }

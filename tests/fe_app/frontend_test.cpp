@@ -15,6 +15,7 @@
 #include "app_fixture.h"
 #include "fake_adapter.h"
 #include "frontend.h"
+#include "log_capture.h"
 #include "platform.h"
 
 namespace fs = std::filesystem;
@@ -131,6 +132,115 @@ TEST_F(App, UnusableSettingsFileIsKeptAndToldOnce) {
         if (t.text.find("settings.json.bad") != std::string::npos && t.level == 1) ++notices;
     EXPECT_EQ(notices, 1);
     EXPECT_EQ(read_json(settings_file())["content"]["path"], game_file.string());
+}
+
+// A toast raised during start-up counts its time from the first screen shown,
+// however long the first pass takes; later toasts keep their own time.
+TEST_F(App, StartupToastCountsFromTheFirstScreenShown) {
+    write_text(settings_file(), "{ not json");
+    start_with_game();
+    ASSERT_EQ(fe->toasts.size(), 1u);
+    clk = 0;
+    fe->begin_loop();
+    // The first pass's frame takes 1.5 s (the game still settling in).
+    game->on_frame = [this] {
+        if (game->frames_run == 1) clk += 1500;
+    };
+    game->frames_run = 0;
+    fe->loop_pass();
+    EXPECT_DOUBLE_EQ(fe->screen_shown_at, 1.5);
+    ASSERT_EQ(fe->toasts.size(), 1u);
+    EXPECT_DOUBLE_EQ(fe->toasts[0].time, 1.5);
+    pass_at(1600);
+    fe->toast("later", 0);
+    pass_at(1700);
+    ASSERT_EQ(fe->toasts.size(), 2u);
+    EXPECT_DOUBLE_EQ(fe->toasts[1].time, 1.6);
+    // On screen for the whole 2.8 s from the first screen shown.
+    pass_at(1500 + 2790);
+    EXPECT_EQ(fe->toasts.size(), 2u);
+    pass_at(1500 + 2810);
+    ASSERT_EQ(fe->toasts.size(), 1u);
+    EXPECT_EQ(fe->toasts[0].text, "later");
+}
+
+// Writes that fail are told: a settings or high-score write as an error toast
+// once per run of failures (and logged with the path and reason), the exit
+// autosave and a screenshot in the log as well.
+TEST_F(App, FailedSettingsWritesAreToldOncePerRunOfFailures) {
+    start_with_game();
+    const std::string tmp = settings_file().string() + ".tmp";
+    fs::create_directories(tmp);  // the settings file cannot be replaced
+    vltest::LogCapture log;
+    auto errors = [this] {
+        int n = 0;
+        for (const vl::Toast& t : fe->toasts) n += t.text == "Could not save settings" && t.level == 1;
+        return n;
+    };
+    fe->audio.volume = 85;
+    fe->save_settings();
+    EXPECT_EQ(errors(), 1);
+    EXPECT_EQ(log.count({"could not save settings to " + settings_file().string(), "Is a directory"}), 1u);
+    fe->audio.volume = 70;
+    fe->save_settings();
+    fe->theme_id = "mono";
+    fe->save_settings();
+    EXPECT_EQ(errors(), 1);
+    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_TRUE(fe->settings.dirty);
+
+    fs::remove(tmp);
+    fe->save_settings();
+    EXPECT_EQ(read_json(settings_file())["audio"]["volume"], 70);
+    EXPECT_EQ(read_json(settings_file())["ui"]["theme"], "mono");
+    fs::create_directories(tmp);
+    fe->toasts.clear();
+    fe->save_settings();
+    EXPECT_EQ(errors(), 1);  // a new run of failures
+    EXPECT_EQ(log.lines.size(), 2u);
+}
+
+TEST_F(App, FailedHighScoreWritesAreToldOncePerRunOfFailuresDuringPlay) {
+    start_with_game();
+    play();
+    pass_at(0);
+    auto told = [this] {
+        int n = 0;
+        for (const vl::Toast& t : fe->toasts) n += t.text == "Could not save high scores" && t.level == 1;
+        return n;
+    };
+    game->nv_fail = true;
+    fe->open_pause_menu();
+    EXPECT_EQ(told(), 1);
+    fe->toasts.clear();
+    fe->resume_game();
+    pass_at(60020);  // the periodic save fails again: not told again
+    EXPECT_EQ(game->nv_saves, 2);
+    fe->quit_to_main_menu();
+    EXPECT_EQ(game->nv_saves, 3);
+    EXPECT_EQ(told(), 0);
+    game->nv_fail = false;
+    fe->start_game();
+    fe->open_pause_menu();
+    game->nv_fail = true;
+    fe->toasts.clear();
+    fe->quit_to_main_menu();
+    EXPECT_EQ(told(), 1);  // told again after a save succeeded
+}
+
+TEST_F(App, ExitAutosaveAndScreenshotFailuresAreLogged) {
+    start_with_game();
+    play();
+    pass_at(0);
+    const std::string slot = (data_dir() / "saves" / "slot_auto.vls").string();
+    fs::create_directories(slot + ".tmp");
+    write_text(data_dir() / "screenshots", "a file where the folder goes");
+    vltest::LogCapture log;
+    fe->take_screenshot();
+    EXPECT_EQ(log.count({"could not write " + (data_dir() / "screenshots").string() + "/", "Not a directory"}), 1u);
+    fe->request_quit();
+    EXPECT_FALSE(fe->running);
+    EXPECT_EQ(log.count({"could not write " + slot, "Is a directory"}), 1u);
 }
 
 TEST_F(App, GameFilePathThatIsNotUtf8IsNotStored) {

@@ -1,16 +1,19 @@
 // Input recordings: writing, the checks of a file played back, replay frame
 // by frame, and the recording state across start, stop and play.
+#include <filesystem>
 #include <random>
 
 #include <gtest/gtest.h>
 
 #include "fake_adapter.h"
+#include "log_capture.h"
 #include "platform.h"
 #include "recording.h"
 #include "save_states.h"
 #include "settings.h"
 
 using vltest::FakeAdapter;
+using vltest::LogCapture;
 using vltest::three_part_file;
 
 namespace {
@@ -167,14 +170,16 @@ TEST_F(RecordingTest, StopWithoutFramesOrKeepWritesNothing) {
 }
 
 TEST_F(RecordingTest, FailedWriteIsReportedAndKeepsNoPath) {
-    const std::string blocker = vl::path_join(dir.path(), "blocker");
-    ASSERT_TRUE(vl::write_file_atomic(blocker, "x", 1));
     rec.last_recording_path = "earlier.vlm";
-    vl::RecordingEnv broken = env;
-    broken.data_dir = blocker;  // "recordings" cannot be made inside a file
-    ASSERT_TRUE(rec.start(game, broken, 0).started);
+    ASSERT_TRUE(rec.start(game, env, 0).started);
     run(random_inputs(3, 20, 2));
-    auto r = rec.stop(game, broken, true);
+    // The folder turns into a file while recording.
+    std::filesystem::remove_all(rec_dir());
+    ASSERT_TRUE(vl::write_file_atomic(rec_dir(), "x", 1));
+    LogCapture log;
+    auto r = rec.stop(game, env, true);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find(rec_dir()), std::string::npos) << log.lines[0];
     EXPECT_FALSE(r.written);
     EXPECT_TRUE(r.path.empty());
     ASSERT_EQ(r.toasts.size(), 1u);
@@ -182,6 +187,58 @@ TEST_F(RecordingTest, FailedWriteIsReportedAndKeepsNoPath) {
     EXPECT_EQ(r.toasts[0].text, "Could not write the recording");
     EXPECT_EQ(rec.last_recording_path, "earlier.vlm");
     EXPECT_EQ(rec.rec_state, vl::RecState::None);
+}
+
+// A folder that cannot take the file is told at the start, not after a
+// whole session: an error toast, a log line with the path and the reason,
+// and no recording.
+TEST_F(RecordingTest, StartRefusesAFolderThatCannotTakeTheFile) {
+    const std::string file_in_the_way = vl::path_join(dir.path(), "file");
+    ASSERT_TRUE(vl::write_file_atomic(file_in_the_way, "x", 1));
+    struct Case {
+        const char* name;
+        std::string data_dir;
+        std::string reason;
+    } cases[] = {
+        // "recordings" would have to be made inside a file.
+        {"data folder is a file", file_in_the_way, "Not a directory"},
+        // A file stands where the "recordings" folder must be.
+        {"recordings is a file", dir.path(), "Not a directory"},
+    };
+    ASSERT_TRUE(vl::write_file_atomic(rec_dir(), "y", 1));
+    for (const Case& c : cases) {
+        vl::RecordingEnv broken = env;
+        broken.data_dir = c.data_dir;
+        LogCapture log;
+        const auto r = rec.start(game, broken, 5.0);
+        EXPECT_FALSE(r.started) << c.name;
+        ASSERT_EQ(r.toasts.size(), 1u) << c.name;
+        EXPECT_TRUE(r.toasts[0].error) << c.name;
+        EXPECT_EQ(r.toasts[0].text, "Could not write the recording") << c.name;
+        EXPECT_EQ(rec.rec_state, vl::RecState::None) << c.name;
+        ASSERT_EQ(log.lines.size(), 1u) << c.name;
+        const std::string folder = vl::path_join(c.data_dir, "recordings");
+        EXPECT_NE(log.lines[0].find(folder), std::string::npos) << log.lines[0];
+        EXPECT_NE(log.lines[0].find(c.reason), std::string::npos) << log.lines[0];
+    }
+    // The probe leaves nothing behind in a folder that takes it.
+    std::filesystem::remove(rec_dir());
+    ASSERT_TRUE(rec.start(game, env, 0).started);
+    EXPECT_TRUE(std::filesystem::is_empty(rec_dir()));
+}
+
+// A running recording goes on when a new start cannot write.
+TEST_F(RecordingTest, RunningRecordingGoesOnWhenARestartCannotWrite) {
+    ASSERT_TRUE(rec.start(game, env, 0).started);
+    run(random_inputs(3, 20, 4));
+    const std::vector<uint8_t> bits = rec.rec_bits;
+    vl::RecordingEnv broken = env;
+    broken.data_dir = vl::path_join(dir.path(), "missing\0");
+    ASSERT_TRUE(vl::write_file_atomic(broken.data_dir, "x", 1));
+    LogCapture log;
+    EXPECT_FALSE(rec.start(game, broken, 0).started);
+    EXPECT_EQ(rec.rec_state, vl::RecState::Recording);
+    EXPECT_EQ(rec.rec_bits, bits);
 }
 
 TEST_F(RecordingTest, TwoRecordingsInOneSecondGiveTwoFiles) {

@@ -234,6 +234,45 @@ TEST(WriteFileAtomic, MissingFolderFailsWithoutCreatingAnything) {
     EXPECT_FALSE(fs::exists(dir / "no"));
 }
 
+// The reason is the system's text for the step that failed, also when the
+// clean-up after it fails too.
+TEST(WriteFileAtomic, FailureGivesTheSystemsReason) {
+    TempDir dir;
+    write_text(dir / "file", "x");
+    fs::create_directories(dir / "busy.tmp");
+    fs::create_directories(dir / "folder/inside");
+    struct Case {
+        std::string path;
+        const char* why;
+    } cases[] = {
+        {dir / "no/such/file.bin", "No such file or directory"},
+        {dir / "file/under.bin", "Not a directory"},
+        {dir / "busy", "Is a directory"},  // its temporary file is a folder
+        {dir / "folder", "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        std::string why = "unset";
+        EXPECT_FALSE(vl::write_file_atomic(c.path, "x", 1, &why)) << c.path;
+        EXPECT_EQ(why, c.why) << c.path;
+    }
+    std::string why = "unset";
+    EXPECT_TRUE(vl::write_file_atomic(dir / "fine", "x", 1, &why));
+    EXPECT_EQ(why, "unset") << "left alone on success";
+}
+
+TEST(Files, DirWritableMakesTheFolderAndLeavesNothingInIt) {
+    TempDir dir;
+    write_text(dir / "file", "x");
+    std::string why;
+    EXPECT_TRUE(vl::dir_writable(dir / "a/b", why));
+    EXPECT_TRUE(fs::is_directory(dir / "a/b"));
+    EXPECT_TRUE(fs::is_empty(dir / "a/b"));
+    EXPECT_FALSE(vl::dir_writable(dir / "file", why));
+    EXPECT_EQ(why, "Not a directory");
+    EXPECT_FALSE(vl::dir_writable(dir / "file/sub", why));
+    EXPECT_EQ(why, "Not a directory");
+}
+
 class AtomicWriteFault : public ::testing::TestWithParam<vl::detail::WriteFault> {
 protected:
     void TearDown() override { vl::detail::set_write_fault(vl::detail::WriteFault::None); }
@@ -244,8 +283,10 @@ TEST_P(AtomicWriteFault, OldFileSurvivesAndFailureIsReported) {
     const std::string path = dir / "slot_1.vls";
     write_text(path, "good old content");
     vl::detail::set_write_fault(GetParam());
-    EXPECT_FALSE(vl::write_file_atomic(path, "new", 3));
+    std::string why;
+    EXPECT_FALSE(vl::write_file_atomic(path, "new", 3, &why));
     vl::detail::set_write_fault(vl::detail::WriteFault::None);
+    EXPECT_FALSE(why.empty()) << "a reason to log";
     EXPECT_EQ(read_text(path), "good old content");
     EXPECT_FALSE(fs::exists(path + ".tmp"));
     EXPECT_FALSE(fs::exists(path + ".old"));

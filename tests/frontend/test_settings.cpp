@@ -7,33 +7,17 @@
 
 #include "platform.h"
 #include "settings.h"
+#include "log_capture.h"
 #include "test_util.h"
 
 namespace fs = std::filesystem;
 using vl::Json;
+using vltest::LogCapture;
 using vltest::read_text;
 using vltest::TempDir;
 using vltest::write_text;
 
 namespace {
-
-// Collects what goes to SDL's log while it lives.
-class LogCapture {
-public:
-    LogCapture() {
-        SDL_LogGetOutputFunction(&old_fn_, &old_data_);
-        SDL_LogSetOutputFunction(&LogCapture::sink, this);
-    }
-    ~LogCapture() { SDL_LogSetOutputFunction(old_fn_, old_data_); }
-    std::vector<std::string> lines;
-
-private:
-    static void sink(void* self, int, SDL_LogPriority, const char* message) {
-        static_cast<LogCapture*>(self)->lines.push_back(message);
-    }
-    SDL_LogOutputFunction old_fn_ = nullptr;
-    void* old_data_ = nullptr;
-};
 
 vl::Settings with(const char* user, const char* profile) {
     vl::Settings s;
@@ -297,6 +281,40 @@ TEST(SettingsFile, SavesOnlyWhenDirtyAndRetriesAfterAFailure) {
     s.save_user();
     EXPECT_FALSE(s.dirty);
     EXPECT_EQ(Json::parse(read_text(dir / "sub/settings.json")), Json::parse(R"({"audio": {"volume": 50}})"));
+}
+
+// A failed write is logged with the path and the system's reason once per
+// run of failures; the changes stay unsaved, so every save retries.
+TEST(SettingsFile, FailedWritesAreLoggedOncePerRunOfFailures) {
+    TempDir dir;
+    vl::Settings s;
+    const std::string path = dir / "settings.json";
+    s.load_user(path);
+    fs::create_directory(path + ".tmp");  // the temporary file cannot be made
+    LogCapture log;
+    s.set("audio.volume", 85);
+    EXPECT_FALSE(s.save_user());
+    EXPECT_TRUE(s.save_failing);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0], "could not save settings to " + path + ": Is a directory");
+    s.set("audio.volume", 70);
+    EXPECT_FALSE(s.save_user());
+    EXPECT_FALSE(s.save_user());
+    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_TRUE(s.dirty);
+    EXPECT_FALSE(fs::exists(path));
+
+    fs::remove(path + ".tmp");
+    EXPECT_TRUE(s.save_user());  // the retry writes the latest value
+    EXPECT_FALSE(s.save_failing);
+    EXPECT_EQ(Json::parse(read_text(path))["audio"]["volume"], 70);
+    EXPECT_TRUE(s.save_user());  // nothing to write is no failure
+
+    fs::create_directory(path + ".tmp");
+    s.set("audio.volume", 60);
+    EXPECT_FALSE(s.save_user());  // a new run of failures is told again
+    EXPECT_EQ(log.lines.size(), 2u);
+    EXPECT_EQ(Json::parse(read_text(path))["audio"]["volume"], 70);
 }
 
 TEST(SettingsFile, InvalidUtf8NeverStopsTheSave) {

@@ -44,6 +44,17 @@ inline void write_bytes(const std::string& path, const uint8_t* data, size_t siz
     std::fclose(f);
 }
 
+inline std::vector<uint8_t> read_bytes(const std::string& path) {
+    std::vector<uint8_t> out;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) std::abort();
+    uint8_t buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
+    std::fclose(f);
+    return out;
+}
+
 // With ZB_FUZZ_TALLY=<file>, counts how each input ended (the loader's
 // message, "loaded" for none) and writes "count<TAB>outcome" lines to that
 // file at exit; replaying a corpus (-runs=0) shows how far its inputs got.

@@ -91,4 +91,18 @@ inline ZantheraAdapter& game() {
 
 inline std::vector<uint8_t> no_input() { return std::vector<uint8_t>(game().actions.size(), 0); }
 
+inline std::vector<uint8_t> machine_state() {
+    std::vector<uint8_t> state;
+    if (!game().save_state(state)) std::abort();
+    return state;
+}
+
+// A refused load must leave the running machine and the file on disk as they
+// were before it.
+inline void require_unchanged(const std::vector<uint8_t>& machine_before, const std::string& path,
+                              const std::vector<uint8_t>& file_before) {
+    if (machine_state() != machine_before) std::abort();
+    if (read_bytes(path) != file_before) std::abort();
+}
+
 }  // namespace zbfuzz

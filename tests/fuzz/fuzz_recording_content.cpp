@@ -30,11 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zbfuzz::keep(file);
     const std::string path = dir + "/input.vlm";
     zbfuzz::write_bytes(path, file.data(), file.size());
+    const std::vector<uint8_t> machine_before = zbfuzz::machine_state();
 
     vl::Recorder rec;
     const vl::Recorder::PlayResult r = rec.play(a, env, path);
     const std::string mode = in.whole_state() ? "whole: " : "edits: ";
     zbfuzz::tally(mode + (r.message.empty() ? "loaded" : r.message));
+    if (!r.started) zbfuzz::require_unchanged(machine_before, path, file);
     if (r.started && (rec.rec_state != vl::RecState::Playback || rec.rec_bits.size() % stride != 0)) std::abort();
     for (int frame = 0; r.started && rec.rec_state == vl::RecState::Playback && frame < 6; frame++) {
         std::vector<uint8_t> held = zbfuzz::no_input();

@@ -34,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     in.finish(file);
     zbfuzz::keep(file);
     zbfuzz::write_bytes(saves.slot_path("1"), file.data(), file.size());
+    const std::vector<uint8_t> machine_before = zbfuzz::machine_state();
 
     const vl::SlotInfo info = saves.slot_info("1");
     if (!info.pixels.empty() && info.pixels.size() != size_t(info.tw) * size_t(info.th)) std::abort();
@@ -42,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool loaded = saves.load(a, "1", &playtime, error);
     const std::string mode = in.whole_state() ? "whole: " : "edits: ";
     zbfuzz::tally(mode + (error.empty() ? "loaded" : error));
+    if (!loaded) zbfuzz::require_unchanged(machine_before, saves.slot_path("1"), file);
     if (loaded) {
         if (!(playtime >= 0 && playtime <= vl::kPlaytimeMax)) std::abort();
         const std::vector<uint8_t> held = zbfuzz::no_input();

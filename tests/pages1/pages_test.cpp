@@ -386,17 +386,20 @@ TEST_F(MenuPages, StopRecordingSaysSavedOnlyWhenTheFileWasWritten) {
     } cases[] = {
         {4, false, true, false},   // written
         {0, false, false, false},  // nothing recorded, no file
-        {4, true, false, true},    // the folder cannot be made
+        {4, true, false, true},    // the folder became a file while recording
     };
     for (const auto& c : cases) {
         std::error_code ec;
         fs::remove_all(data() / "recordings", ec);
-        if (c.block_folder) write_text(data() / "recordings", "not a folder");
         fe->toasts.clear();
         fe->start_game();
         fe->start_recording();
         ASSERT_EQ(fe->rec_state, vl::RecState::Recording);
         for (int i = 0; i < c.frames; ++i) fe->step_frame(true, false);
+        if (c.block_folder) {
+            fs::remove_all(data() / "recordings", ec);
+            write_text(data() / "recordings", "not a folder");
+        }
         fe->open_pause_menu();
         fe->toasts.clear();
         activate("Stop Recording");
@@ -409,6 +412,22 @@ TEST_F(MenuPages, StopRecordingSaysSavedOnlyWhenTheFileWasWritten) {
         EXPECT_EQ(top().items[static_cast<size_t>(top().selected)].label, "Start Input Recording");
         fs::remove_all(data() / "recordings", ec);
     }
+}
+
+// A recording that could not be written is told when it would start.
+TEST_F(MenuPages, StartRecordingIntoAFolderThatCannotTakeItIsRefused) {
+    start_with_game();
+    fe->feature_save_states = true;
+    write_text(data() / "recordings", "not a folder");
+    fe->start_game();
+    fe->step_frame(true, false);
+    fe->open_pause_menu();
+    fe->toasts.clear();
+    activate("Start Input Recording");
+    EXPECT_TRUE(toasted("Could not write the recording", 1));
+    EXPECT_FALSE(toasted("Recording inputs", 0));
+    EXPECT_EQ(fe->rec_state, vl::RecState::None);
+    EXPECT_EQ(fe->mode, Mode::Playing);  // play resumes either way
 }
 
 TEST_F(MenuPages, PauseServiceCommandsResumeOnSuccessAndStayOnFailure) {
@@ -892,10 +911,20 @@ TEST_F(MenuPages, ExtrasOpenFoldersByTheirEncodedCanonicalPath) {
     ASSERT_EQ(urls.size(), 2u);
     EXPECT_EQ(urls[1], vl::file_url(fs::canonical(fe->data_dir).string()));
     EXPECT_TRUE(fe->toasts.empty());
-    // The desktop cannot open it: said so.
+    // No file manager can be opened: the toast says where the folder is.
     url_result = -1;
     activate("Open Data Folder");
-    EXPECT_TRUE(toasted("Could not open " + fe->data_dir, 1));
+    EXPECT_TRUE(toasted("Folder: " + fe->data_dir, 0));
+    activate("Open Screenshots Folder");
+    EXPECT_TRUE(toasted("Folder: " + shots.string(), 0));
+    EXPECT_EQ(fe->toasts.size(), 2u);
+    // A folder that cannot even be made is an error.
+    url_result = 0;
+    fs::remove_all(shots);
+    write_text(shots, "a file where the folder goes");
+    activate("Open Screenshots Folder");
+    EXPECT_TRUE(toasted("Could not open " + shots.string(), 1));
+    EXPECT_EQ(urls.size(), 4u) << "nothing to open";
 }
 
 TEST_F(MenuPages, ExtrasChangeGameFile) {
