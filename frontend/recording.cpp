@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <cstring>
-#include <limits>
 
 #include "platform.h"
 #include "save_states.h"
@@ -62,27 +61,7 @@ nlohmann::json recording_header(const RecordingEnv& env, const std::string& stat
 
 std::vector<uint8_t> build_recording_file(const nlohmann::json& header, const std::vector<uint8_t>& start_state,
                                           const std::vector<uint8_t>& inputs) {
-    const std::string text = dump_json(header);
-    const std::vector<uint8_t> a = compress_blob(start_state, 6);
-    const std::vector<uint8_t> b = compress_blob(inputs, 6);
-    constexpr size_t kMax = std::numeric_limits<uint32_t>::max();
-    if (text.empty() || a.empty() || b.empty() || text.size() > kMax || a.size() > kMax || b.size() > kMax) {
-        return {};
-    }
-    std::vector<uint8_t> file;
-    try {
-        file.reserve(16 + text.size() + a.size() + b.size());
-    } catch (...) {
-        return {};
-    }
-    file.insert(file.end(), kRecMagic, kRecMagic + 4);
-    put_u32le(file, static_cast<uint32_t>(text.size()));
-    file.insert(file.end(), text.begin(), text.end());
-    put_u32le(file, static_cast<uint32_t>(a.size()));
-    file.insert(file.end(), a.begin(), a.end());
-    put_u32le(file, static_cast<uint32_t>(b.size()));
-    file.insert(file.end(), b.begin(), b.end());
-    return file;
+    return build_sectioned_file(kRecMagic, header, start_state, inputs);
 }
 
 bool parse_recording(const std::vector<uint8_t>& bytes, const std::string& game_id, const std::string& state_key,

@@ -126,26 +126,34 @@ bool parse_state_file(const std::vector<uint8_t>& bytes, nlohmann::json& header,
     return true;
 }
 
-std::vector<uint8_t> build_state_file(const nlohmann::json& header, const std::vector<uint8_t>& thumbnail,
-                                      const std::vector<uint8_t>& state) {
+std::vector<uint8_t> build_sectioned_file(const char (&magic)[4], const nlohmann::json& header,
+                                          const std::vector<uint8_t>& first, const std::vector<uint8_t>& second) {
     const std::string text = dump_json(header);
-    const std::vector<uint8_t> thumb_blob = compress_blob(thumbnail, 6);
-    const std::vector<uint8_t> state_blob = compress_blob(state, 6);
+    const std::vector<uint8_t> a = compress_blob(first, 6);
+    const std::vector<uint8_t> b = compress_blob(second, 6);
     constexpr size_t kMax = std::numeric_limits<uint32_t>::max();
-    if (state_blob.empty() || thumb_blob.empty() || text.empty() || text.size() > kMax ||
-        thumb_blob.size() > kMax || state_blob.size() > kMax) {
+    if (text.empty() || a.empty() || b.empty() || text.size() > kMax || a.size() > kMax || b.size() > kMax) {
         return {};
     }
     std::vector<uint8_t> file;
-    file.reserve(16 + text.size() + thumb_blob.size() + state_blob.size());
-    file.insert(file.end(), kSlotMagic, kSlotMagic + 4);
+    try {
+        file.reserve(16 + text.size() + a.size() + b.size());
+    } catch (...) {
+        return {};
+    }
+    file.insert(file.end(), magic, magic + 4);
     put_u32le(file, static_cast<uint32_t>(text.size()));
     file.insert(file.end(), text.begin(), text.end());
-    put_u32le(file, static_cast<uint32_t>(thumb_blob.size()));
-    file.insert(file.end(), thumb_blob.begin(), thumb_blob.end());
-    put_u32le(file, static_cast<uint32_t>(state_blob.size()));
-    file.insert(file.end(), state_blob.begin(), state_blob.end());
+    put_u32le(file, static_cast<uint32_t>(a.size()));
+    file.insert(file.end(), a.begin(), a.end());
+    put_u32le(file, static_cast<uint32_t>(b.size()));
+    file.insert(file.end(), b.begin(), b.end());
     return file;
+}
+
+std::vector<uint8_t> build_state_file(const nlohmann::json& header, const std::vector<uint8_t>& thumbnail,
+                                      const std::vector<uint8_t>& state) {
+    return build_sectioned_file(kSlotMagic, header, thumbnail, state);
 }
 
 void SaveStates::init(const std::string& data_dir, const GameInfo& info) {

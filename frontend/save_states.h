@@ -116,6 +116,12 @@ int64_t header_integer(const nlohmann::json& header, const char* key, int64_t lo
 void put_u32le(std::vector<uint8_t>& out, uint32_t v);
 uint32_t get_u32le(const uint8_t* p);
 
+// The layout slot files and recordings share: the 4-byte magic, then three
+// length-prefixed sections: the header as compact JSON, then the two blobs
+// compressed at level 6. Empty when the header or compression fails.
+std::vector<uint8_t> build_sectioned_file(const char (&magic)[4], const nlohmann::json& header,
+                                          const std::vector<uint8_t>& first, const std::vector<uint8_t>& second);
+
 // Reads one length-prefixed section at pos (a 32-bit length, then that many
 // bytes) and advances pos past it. False when the length field or the data
 // would run past the end; every size is compared in 64 bits.

@@ -55,6 +55,13 @@ protected:
     }
     void start_with_game() { start({game_file.string()}); }
 
+    // Toasts on the list with this text (and this level, unless -1).
+    int toasts_of(const std::string& text, int level = -1) const {
+        int n = 0;
+        for (const vl::Toast& t : fe->toasts) n += t.text == text && (level < 0 || t.level == level);
+        return n;
+    }
+
     // One pass of the main loop at counter value t.
     int pass_at(uint64_t t) {
         const int before = game->frames_run;
@@ -172,11 +179,7 @@ TEST_F(App, FailedSettingsWritesAreToldOncePerRunOfFailures) {
     const std::string tmp = settings_file().string() + ".tmp";
     fs::create_directories(tmp);  // the settings file cannot be replaced
     vltest::LogCapture log;
-    auto errors = [this] {
-        int n = 0;
-        for (const vl::Toast& t : fe->toasts) n += t.text == "Could not save settings" && t.level == 1;
-        return n;
-    };
+    auto errors = [this] { return toasts_of("Could not save settings", 1); };
     fe->audio.volume = 85;
     fe->save_settings();
     EXPECT_EQ(errors(), 1);
@@ -204,11 +207,7 @@ TEST_F(App, FailedHighScoreWritesAreToldOncePerRunOfFailuresDuringPlay) {
     start_with_game();
     play();
     pass_at(0);
-    auto told = [this] {
-        int n = 0;
-        for (const vl::Toast& t : fe->toasts) n += t.text == "Could not save high scores" && t.level == 1;
-        return n;
-    };
+    auto told = [this] { return toasts_of("Could not save high scores", 1); };
     game->nv_fail = true;
     fe->open_pause_menu();
     EXPECT_EQ(told(), 1);
@@ -484,9 +483,7 @@ TEST_F(App, QuickSaveOncePerPressAndQuickLoad) {
     pass_at(120);
     EXPECT_EQ(fe->toasts.back().text, "Quick save");
     EXPECT_TRUE(fs::exists(data_dir() / "saves" / "slot_quick.vls"));
-    int quick_saves = 0;
-    for (const auto& t : fe->toasts) quick_saves += t.text == "Quick save";
-    EXPECT_EQ(quick_saves, 1);
+    EXPECT_EQ(toasts_of("Quick save"), 1);
     keys.clear();
     pass_at(140);
     keys.insert(SDL_SCANCODE_F8);
@@ -501,11 +498,7 @@ TEST_F(App, HotkeyTappedBetweenTicksActsOnce) {
     start_with_game();
     play();
     pass_at(0);
-    auto quick_saves = [this] {
-        int n = 0;
-        for (const auto& t : fe->toasts) n += t.text == "Quick save";
-        return n;
-    };
+    auto quick_saves = [this] { return toasts_of("Quick save"); };
     SDL_Event e{};
     e.type = SDL_KEYDOWN;
     e.key.keysym.scancode = SDL_SCANCODE_F5;

@@ -131,12 +131,9 @@ inline const std::array<Span, 6>& state_regions() {
 // every content input starts from and the base its edits change.
 inline const std::vector<uint8_t>& running_state() {
     static const std::vector<uint8_t> state = [] {
-        ZantheraAdapter& a = game();
         const std::vector<uint8_t> held = no_input();
-        for (int i = 0; i < 3; i++) a.run_frame(held);
-        std::vector<uint8_t> s;
-        if (!a.save_state(s)) std::abort();
-        return s;
+        for (int i = 0; i < 3; i++) game().run_frame(held);
+        return machine_state();
     }();
     return state;
 }

@@ -13,6 +13,7 @@
 #include "core.h"
 #include "cpu68k.h"
 #include "page_table.h"
+#include "recording.h"
 #include "romset.h"
 #include "romset_maker.h"
 #include "zanthera_adapter.h"
@@ -95,6 +96,17 @@ inline std::vector<uint8_t> machine_state() {
     std::vector<uint8_t> state;
     if (!game().save_state(state)) std::abort();
     return state;
+}
+
+// The recorder's view of the game, with recordings under dir.
+inline vl::RecordingEnv recording_env(const std::string& dir) {
+    ZantheraAdapter& a = game();
+    vl::RecordingEnv env;
+    env.data_dir = dir;
+    env.game_id = a.info().id;
+    env.refresh_hz = a.info().refresh_hz;
+    env.action_ids = vl::game_action_ids(a.input_actions(), a.input_actions().size());
+    return env;
 }
 
 // A refused load must leave the running machine and the file on disk as they

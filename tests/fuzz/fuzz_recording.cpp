@@ -1,20 +1,12 @@
 // Recording "VLM1": any bytes as a recording file, started through the
 // recorder and played back to its end (at most a few frames).
 #include "fuzz_game.h"
-#include "recording.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ZantheraAdapter& a = zbfuzz::game();
     static const std::string dir = zbfuzz::scratch_dir("rec");
-    static vl::RecordingEnv env;
-    static std::vector<uint8_t> start;
-    if (start.empty()) {
-        env.data_dir = dir;
-        env.game_id = a.info().id;
-        env.refresh_hz = a.info().refresh_hz;
-        env.action_ids = vl::game_action_ids(a.input_actions(), a.input_actions().size());
-        if (!a.save_state(start)) std::abort();
-    }
+    static const vl::RecordingEnv env = zbfuzz::recording_env(dir);
+    static const std::vector<uint8_t> start = zbfuzz::machine_state();
     const std::string path = dir + "/input.vlm";
     zbfuzz::write_bytes(path, data, size);
     vl::Recorder rec;

@@ -9,14 +9,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ZantheraAdapter& a = zbfuzz::game();
     static const std::string dir = zbfuzz::scratch_dir("recc");
     static const std::vector<uint8_t>& start = zbfuzz::running_state();
-    static vl::RecordingEnv env;
-    if (env.data_dir.empty()) {
-        env.data_dir = dir;
-        env.game_id = a.info().id;
-        env.refresh_hz = a.info().refresh_hz;
-        env.action_ids = vl::game_action_ids(a.input_actions(), a.input_actions().size());
-        env.date = [] { return std::string(zbfuzz::kDate); };
-    }
+    static const vl::RecordingEnv env = [] {
+        vl::RecordingEnv e = zbfuzz::recording_env(dir);
+        e.date = [] { return std::string(zbfuzz::kDate); };
+        return e;
+    }();
     const size_t stride = vl::recording_stride(env.action_ids.size());
 
     zbfuzz::ContentInput in(data, size, zbfuzz::kRecordingMembers.size());

@@ -102,11 +102,7 @@ int main(int argc, char** argv) {
     }
     // Recording of a few frames with some inputs held.
     {
-        vl::RecordingEnv env;
-        env.data_dir = work;
-        env.game_id = a.info().id;
-        env.refresh_hz = a.info().refresh_hz;
-        env.action_ids = vl::game_action_ids(a.input_actions(), a.input_actions().size());
+        const vl::RecordingEnv env = zbfuzz::recording_env(work);
         vl::Recorder rec;
         if (!rec.start(a, env, 12.0).started) return 1;
         for (int f = 0; f < 6; f++) {

@@ -7,11 +7,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ZantheraAdapter& a = zbfuzz::game();
     static const std::string dir = zbfuzz::scratch_dir("slot");
     static vl::SaveStates saves;
-    static std::vector<uint8_t> start;
-    if (start.empty()) {
-        saves.init(dir, a.info());
-        if (!a.save_state(start)) std::abort();
-    }
+    static const std::vector<uint8_t> start = zbfuzz::machine_state();
+    if (saves.game_id.empty()) saves.init(dir, a.info());
     zbfuzz::write_bytes(saves.slot_path("1"), data, size);
     const vl::SlotInfo info = saves.slot_info("1");
     if (info.tw * info.th != 0 && info.pixels.size() != size_t(info.tw) * size_t(info.th) && !info.pixels.empty())
